@@ -39,7 +39,9 @@
 #include "claProject.h"
 #include "claQtKeychain.h"
 #include "winEnterPassword.h"
+#include "winHostingDone.h"
 #include "winPerform.h"
+#include "winPublishDone.h"
 #include "claDesktopNotifications.h"
 #include "claLogindSleepInhibitor.h"
 #include "claSoundEffectOutput.h"
@@ -431,6 +433,10 @@ std::unique_ptr<claJobSheet> claApplication::OpenJobSheet(QObject* document, con
   if (window) window = window->window();
   auto* sheet = new winPerform(window, caption, progress);
   sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (auto* documentWindow = qobject_cast<winDocument*>(window)) {
+    QPointer<winDocument> watched(documentWindow);
+    sheet->Waiting = [watched] { return watched ? watched->WaitingCaptions() : QStringList(); };
+  }
   sheet->show();
   return std::make_unique<PerformSheet>(sheet);
 }
@@ -445,11 +451,71 @@ bool claApplication::event(QEvent* event) {
     // learns from this that the whole program is to quit once the write has stopped.
     const bool outer = mQuitting;
     mQuitting = true;
+    struct Restore {
+      bool& flag;
+      bool value;
+      ~Restore() { flag = value; }
+    } restore{mQuitting, outer};
+    // The document windows first, each asked once: Qt's own close of all windows would ask a
+    // window again that a Cancel kept.
+    if (!CloseWindowsForQuit()) {
+      event->ignore();
+      return true;
+    }
     const bool handled = QApplication::event(event);
-    mQuitting = outer;
+    if (!event->isAccepted()) TellWhatHoldsTheQuit();
     return handled;
   }
   return QApplication::event(event);
+}
+
+bool claApplication::Quit() {
+  const bool outer = mQuitting;
+  mQuitting = true;
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restore{mQuitting, outer};
+  if (!CloseWindowsForQuit()) return false;
+  if (EndProgram)
+    EndProgram();
+  else
+    QCoreApplication::quit();
+  return true;
+}
+
+bool claApplication::CloseWindowsForQuit() {
+  // A result box only informs: it goes, shown or not, and holds nothing up.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!qobject_cast<winPublishDone*>(widget) && !qobject_cast<winHostingDone*>(widget)) continue;
+    widget->close();
+    widget->deleteLater();
+  }
+  const QList<winDocument*> windows = winDocument::DocumentWindows();
+  for (winDocument* window : windows) {
+    QPointer<winDocument> alive(window);
+    if (!winDocument::DocumentWindows().contains(window)) continue;  // closed meanwhile
+    // A window that refuses has said why: its question was answered Cancel, or its sheet names
+    // the quit that waits for its job or its save.
+    if (!window->CloseForQuit() && alive && winDocument::DocumentWindows().contains(window)) return false;
+  }
+  return true;
+}
+
+void claApplication::TellWhatHoldsTheQuit() {
+  QStringList holding;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    // What Qt's quit waits for: a shown window that is no pop-up and no dialog of another window.
+    if (!widget->isVisible() || widget->windowType() == Qt::Desktop || widget->windowType() == Qt::Popup ||
+        (widget->windowType() == Qt::Dialog && widget->parentWidget()) || widget->testAttribute(Qt::WA_DontShowOnScreen))
+      continue;
+    QString title = widget->windowTitle();
+    title.remove(QStringLiteral("[*]"));
+    holding << (title.isEmpty() ? widget->objectName() : title);
+  }
+  if (holding.isEmpty()) return;
+  Error(Multilingual::GetString(QStringLiteral("AppQuitHeld"), holding.join(QStringLiteral(", "))));
 }
 
 void claApplication::SetClipsFolders(std::unique_ptr<claClipsFolders> folders) { mClipsFolders = std::move(folders); }

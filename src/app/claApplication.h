@@ -91,6 +91,15 @@ class claApplication : public QApplication, public claHost {
   void SetWindowsOneInstance(std::unique_ptr<claWindowsOneInstance> guard);
   // True while the program handles a quit request (its windows are being asked to close).
   bool Quitting() const { return mQuitting; }
+  // The Quit command (also the quit the desktop asks for): the result boxes go, visible or not;
+  // every document window is asked once, in the order they opened; a window whose job or save
+  // runs keeps the quit and carries it out after its end (its sheet names it); a Cancel ends the
+  // whole quit. Once every document window has closed the program ends, or says which window
+  // still holds it. Answers whether the program ends.
+  bool Quit();
+  // How the program ends once its windows have closed; empty: QCoreApplication::quit (tests
+  // record it instead, as they run no event loop of the application's own).
+  std::function<void()> EndProgram;
 
   // The current appearance colours; replaced (not changed) when the system's appearance changes.
   std::shared_ptr<const claUiColor> UiColor() const override;
@@ -224,6 +233,11 @@ class claApplication : public QApplication, public claHost {
   std::unique_ptr<claClipsPackages> mClipsPackages;
   bool mQuitting = false;
   qint64 mNewFileCounter = 0;
+  // The result boxes and document windows asked to close for a quit; false: the quit ends here.
+  bool CloseWindowsForQuit();
+  // A quit that Qt's own close of the remaining windows did not carry out: the user is told by
+  // which window.
+  void TellWhatHoldsTheQuit();
 
   std::unique_ptr<claPasswordManager> mPasswordManager;
   std::unique_ptr<claPreferencesSizes> mRememberedSizes;

@@ -27,6 +27,11 @@ void claApplication::AddMenuHandlers() {
   auto bind = [](const char* name, std::function<bool()> handler) {
     claMenuBar::SetApplicationHandler(QString::fromLatin1(name), std::move(handler));
   };
+  // Each document window is asked once; see Quit.
+  bind("FileQuit", [this] {
+    Quit();
+    return true;
+  });
   bind("FileNew", [this] {
     NewFile();
     return true;

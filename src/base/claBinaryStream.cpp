@@ -108,11 +108,13 @@ void claBinaryStream::WriteToDevice(const char* data, qint64 size) {
   if (!file) {
     if (mDevice->write(data, size) != size)
       throw claIOException(QStringLiteral("Could not write: %1").arg(mDevice->errorString()));
+    if (mCounted) mCounted->fetch_add(size, std::memory_order_relaxed);
     return;
   }
   const QString doing = QStringLiteral("Cannot write");
   claFileSystemException::Try(doing, file->fileName(), *file, [&] { return file->write(data, size) == size; });
   claFileSystemException::Try(doing, file->fileName(), *file, [&] { return file->flush(); });
+  if (mCounted) mCounted->fetch_add(size, std::memory_order_relaxed);
 }
 
 void claBinaryStream::Close() {

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <atomic>
 #include <cstdint>
 
 class QIODevice;
@@ -122,8 +123,12 @@ class claBinaryStream {
   // claFileSystemException, naming the file and the system's reason).
   void Flush();
   void Close();
+  // Adds every byte handed to the device to `counter` (null: none), for a progress bar that another
+  // thread reads.
+  void CountWrittenInto(std::atomic<qint64>* counter) { mCounted = counter; }
 
  private:
+  std::atomic<qint64>* mCounted = nullptr;
   void Put(const void* data, qint64 size);
   void WriteToDevice(const char* data, qint64 size);
   void Take(void* data, qint64 size);

@@ -21,9 +21,9 @@ class claSystemActivity;
 // reporting how far it came through Progress; Event_ThreadFinish runs on the main thread after the
 // progress sheet has closed and hands the result to the interface.
 //
-// While the job runs its document window shows the progress sheet (window-modal, so nothing else
-// touches the project), the computer is kept from idle sleep, and Busy(document) answers true so
-// that the window refuses to close. Both the sheet and the activity end whatever the handlers do:
+// While the job runs its document window shows the progress sheet, the computer is kept from idle
+// sleep, and Busy(document) answers true: the window then holds every input it is given (nothing
+// else touches the project) and keeps its commands, a close included, for after the job. Both the sheet and the activity end whatever the handlers do:
 // an exception that escapes Event_ThreadRun is reported in the program error dialog, after the
 // sheet has closed, and Event_ThreadFinish still runs (with Failed() true) so that a job always
 // hands back its outcome.

@@ -6,10 +6,14 @@
 #include "claSafeFile.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <QThread>
 #include <QTimer>
 
-claSnapshotSave::claSnapshotSave(Request request, QObject* parent) : QObject(parent), mRequest(std::move(request)) {}
+
+claSnapshotSave::claSnapshotSave(Request request, QObject* parent) : QObject(parent), mRequest(std::move(request)) {
+  Progress.Maximum = std::max<qint64>(0, mRequest.expected.size);
+}
 
 claSnapshotSave::~claSnapshotSave() {
   if (mThread) {
@@ -18,7 +22,7 @@ claSnapshotSave::~claSnapshotSave() {
   }
 }
 
-claSnapshotSave::Result claSnapshotSave::Run(Request& request) {
+claSnapshotSave::Result claSnapshotSave::Run(Request& request, claPerformProgress* progress) {
   Result result;
   if (!request.snapshot) {
     result.reason = QStringLiteral("nothing to write");
@@ -34,6 +38,7 @@ claSnapshotSave::Result claSnapshotSave::Run(Request& request) {
   try {
     if (!file.Open(&result.reason)) throw claIOException(result.reason);
     claBinaryStream stream(&file.Device());
+    if (progress) stream.CountWrittenInto(&progress->Value);
     request.snapshot->WriteOut(stream, &digest);
     stream.Flush();
     request.snapshot.reset();
@@ -74,7 +79,7 @@ void claSnapshotSave::Start() {
   if (mStarted) return;
   mStarted = true;
   mThread = QThread::create([this] {
-    mResult = Run(mRequest);
+    mResult = Run(mRequest, &Progress);
     mDone = true;
   });
   connect(mThread, &QThread::finished, this, &claSnapshotSave::Finished, Qt::QueuedConnection);
@@ -83,7 +88,7 @@ void claSnapshotSave::Start() {
     // No thread: the write runs here, and its end is told as a worker's would be.
     delete mThread;
     mThread = nullptr;
-    mResult = Run(mRequest);
+    mResult = Run(mRequest, &Progress);
     mDone = true;
     QTimer::singleShot(0, this, &claSnapshotSave::Finished);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claFileIdentity.h"
+#include "claPerformProgress.h"
 
 #include <QObject>
 #include <QString>
@@ -51,9 +52,12 @@ class claSnapshotSave : public QObject {
   const Result& Wait();
   const Result& Outcome() const { return mResult; }
   const QString& Path() const { return mRequest.path; }
+  // How far the write is, for a sheet that waits for it: the bytes written against the size the
+  // file had when the document read or last wrote it (0: none known). Written by the worker.
+  claPerformProgress Progress;
 
-  // The write itself, on any thread.
-  static Result Run(Request& request);
+  // The write itself, on any thread; `progress` (may be null) counts the bytes written.
+  static Result Run(Request& request, claPerformProgress* progress = nullptr);
 
  Q_SIGNALS:
   void Finished();

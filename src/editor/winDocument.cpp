@@ -49,6 +49,7 @@ winDocument::winDocument(QWidget* parent) : claWindowMenuWindow(parent) {
   CreateBuildViews();
   CreateControls();
   CreateMenus();
+  InstallCommandHold();
   // The file open starts once the window's event loop turns, so that the sheet has a window
   // (timOpen_Action).
 }
@@ -121,6 +122,8 @@ bool winDocument::event(QEvent* event) {
       else
         canEditor->Thaw();
     }
+    // What was given while the job ran, once the finish's call has returned.
+    if (event->type() == claPerformThread::EndedEvent()) RunWaitingLater();
     return true;
   }
   return claWindowMenuWindow::event(event);

@@ -208,6 +208,45 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // thread through a claAutosaveQuit. Main thread only; the autosave writer makes its own.
   void RequestPendingClose();
 
+  // --- Commands given while the window is held (winDocument_Commands.cpp).
+  // From the instant a command asks for a job (a build, the code view, a print, the open's fit
+  // that a save or a job waits for) until the last job of the window has ended, the window itself
+  // holds what the user gives it: a shortcut of its menu bar, a command chosen in its menus, a
+  // click on its toolbar or on an entry of its project list, a close, a quit. Each waits once, in
+  // the order given, and the job's sheet names what waits; nothing else reaches the window's
+  // controls meanwhile, so nothing touches the project a job reads. Once the window is free they
+  // are carried out in that order: one that can no longer run (disabled by then, its page gone,
+  // the window closed) is refused with a message that names it, and one that starts a job of its
+  // own leaves the rest waiting for that job. While a save writes only the commands on the file
+  // wait (Save As, Revert, Export Design, Close, Quit); the close or quit shows the save's sheet.
+  // Whether commands are held now: a job asked for or running, a save's wait, or commands that
+  // wait still (what comes later must not overtake them).
+  bool HoldingCommands() const;
+  // What waits, in order: a menu item's name ("FileSaveAs"), "toolbar:<item>" or "page:<id>".
+  QStringList WaitingCommands() const;
+  // The same as the user reads it (a menu item's caption, a toolbar item's, a page's name).
+  QStringList WaitingCaptions() const;
+  // Holds the menu command `name` once; false when it waits already.
+  bool HoldMenuCommand(const QString& name);
+  // The bar's question before it runs a command: held now, to run later.
+  bool HoldsMenuCommand(const QString& name) override;
+  // Asks the window to close as part of a quit: a window that must wait keeps a quit (not a
+  // close) for afterwards. True when the window closed.
+  bool CloseForQuit();
+  // The sheet over the window while a close or quit waits for a save; null otherwise.
+  QWidget* SaveSheet() const;
+  // Holds the window's commands while it lives: a job's start before the job runs, a save's wait.
+  class HoldScope {
+   public:
+    explicit HoldScope(winDocument& window);
+    ~HoldScope();
+    HoldScope(const HoldScope&) = delete;
+    HoldScope& operator=(const HoldScope&) = delete;
+
+   private:
+    QPointer<winDocument> mWindow;
+  };
+
   // --- Services of the layers above, installed once at start-up (tests install their own).
   static void SetAutosave(claDocumentAutosave* autosave);
   static claDocumentAutosave* Autosave();
@@ -613,6 +652,33 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   void StopFileDigest();
   // The fit's bar in the strip of the page buttons, beside the last of them: it covers none.
   void PlaceFitProgress();
+
+  // The commands that wait (winDocument_Commands.cpp).
+  struct WaitingCommand {
+    QString key;      // see WaitingCommands
+    QString caption;  // see WaitingCaptions
+    std::function<void()> run;  // carries it out, or refuses it in words
+  };
+  friend class claWindowCommandHold;
+  std::vector<WaitingCommand> mWaiting;
+  // Steps under way that hold the window's commands (a job's start, a save's wait): counted,
+  // since they nest.
+  int mHolds = 0;
+  bool mRunningWaiting = false;
+  bool mWaitingScheduled = false;
+  bool mCloseForQuit = false;
+  QObject* mCommandHold = nullptr;  // the input filter, owned by the window
+  QPointer<QWidget> mSaveSheet;
+  void InstallCommandHold();
+  bool HoldsInput() const;
+  bool Hold(WaitingCommand command);
+  void HoldClose();
+  // Runs what waits at the next turn of the event loop (a job's end, a save's end).
+  void RunWaitingLater();
+  void RunWaiting();
+  // Tells the user of the commands that wait when the window closes under them.
+  void RefuseWaiting();
+  void ShowSaveSheet();
   bool mClosed = false;
   qint64 mListId = 0;
 };

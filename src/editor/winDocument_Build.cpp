@@ -68,9 +68,11 @@ claMiniButton* BarButton(QWidget* bar, const char* name, const QImage& icon, con
   return button;
 }
 
-// The result of a publish as a sheet over the window. It does not hold up the job's finish: the
-// build is done with, and the user reads it at leisure. One result at a time: an earlier one still
-// over the window goes. An address that is no plain https host name shows the result without it.
+// The result of a publish in a box of the window. It does not hold up the job's finish, nor the
+// window: the build is done with, and the user reads it at leisure; a box that only informs
+// blocks nothing, so no quit or close waits on one the desktop left unshown. One result at a
+// time: an earlier one still there goes. An address that is no plain https host name shows the
+// result without it.
 void ShowPublishResult(winDocument& window, const QString& hostingAddress) {
   for (QDialog* earlier : window.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
     if (qobject_cast<winPublishDone*>(earlier) || qobject_cast<winHostingDone*>(earlier)) earlier->deleteLater();
@@ -84,7 +86,7 @@ void ShowPublishResult(winDocument& window, const QString& hostingAddress) {
     result = hosting;
   }
   result->setAttribute(Qt::WA_DeleteOnClose);
-  result->setWindowModality(Qt::WindowModal);
+  result->setWindowModality(Qt::NonModal);
   result->show();
 }
 
@@ -190,6 +192,8 @@ void winDocument::EndInPlaceEdit() {
 }
 
 void winDocument::PreviewWebsite(bool external) {
+  // What the user gives from now on waits for the job, also before its sheet shows.
+  HoldScope hold(*this);
   // The browser preview leaves the code view up; its edits belong in the site all the same.
   if (!PrepareForJob()) return;
   if (!external) {
@@ -216,11 +220,13 @@ void winDocument::PreviewWebsite(bool external) {
 }
 
 void winDocument::PublishWebsite(bool update) {
+  HoldScope hold(*this);
   if (!PrepareForJob()) return;
   std::make_shared<claHtmlPublishThread>(this, Text("DocumentBuildWebsite"), update)->Run();
 }
 
 bool winDocument::_ExportWebsite_Action() {
+  HoldScope hold(*this);
   if (!PrepareForJob()) return true;
   // The job asks for the folder when it starts and refuses a target that would take the project
   // or files it did not make with it.

@@ -38,6 +38,7 @@ void winDocument::ShowCode() {
   // Shown again while it holds edits: they go into the snippets first, or the new fill would drop
   // them.
   ParseCode();
+  HoldScope hold(*this);
   if (!PrepareForJob()) return;
   canCodeTools->setVisible(true);
   // Nothing in the bar speaks for code that is still being built.

@@ -107,6 +107,7 @@ void winDocument::PrintTo(QPrinter& printer) const {
 
 bool winDocument::_FilePrint_Action() {
   // The printer's dialog and drawing are library code as a build's is.
+  HoldScope hold(*this);
   if (!PrepareForJob()) return false;
   QPrinter printer(QPrinter::HighResolution);
   ApplySetup(printer, PageSetup, PageSetupPrinter);

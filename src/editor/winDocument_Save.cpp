@@ -9,6 +9,8 @@
 #include <QProgressDialog>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -249,10 +251,27 @@ QByteArray winDocument::WriteFile1(bool copy, bool design) {
 }
 
 bool winDocument::WaitForSave() {
+  // The window keeps painting and answering meanwhile (what the user gives it waits), and a
+  // sheet shows how far the write is once the wait is one the user can notice.
+  HoldScope hold(*this);
   while (mSaving) {
-    mSaving->Wait();
-    SaveEnded();
+    if (!mSaving->Running()) {
+      SaveEnded();
+      continue;
+    }
+    QEventLoop loop;
+    connect(mSaving.get(), &claSnapshotSave::Finished, &loop, &QEventLoop::quit);
+    QTimer sheetTimer;
+    sheetTimer.setSingleShot(true);
+    connect(&sheetTimer, &QTimer::timeout, this, &winDocument::ShowSaveSheet);
+    sheetTimer.start(300);
+    claSnapshotSave* waited = mSaving.get();
+    loop.exec();
+    // Finished also reached SaveEnded, which may have started the next write (an overwrite the
+    // user chose, a save as): the loop waits for that one too.
+    if (mSaving.get() == waited) SaveEnded();
   }
+  if (mSaveSheet) mSaveSheet->close();
   return mLastSaveSaved;
 }
 
@@ -313,6 +332,10 @@ void winDocument::SaveEnded() {
     mSaveAgain = false;
     StartSave(File, false, SuggestionName, FileType::Project, false, false);
   }
+  if (!mSaving) {
+    if (mSaveSheet) mSaveSheet->close();
+    RunWaitingLater();
+  }
 }
 
 QString winDocument::LockFileOf(const QString& path) {
@@ -348,9 +371,12 @@ bool winDocument::TakeFileLock(const QString& path) {
 
 bool winDocument::FinishOpenedFramesFor(const QString& what) {
   if (!FittingOpenedFrames() || mFinishingFit || !mFitLater) return true;
+  // The window holds what the user gives it meanwhile (a command waits, none is lost); the sheet
+  // itself blocks nothing but offers Stop.
+  HoldScope hold(*this);
   QProgressDialog sheet(what, Text("ButtonStop"), 0, 1, this);
   sheet.setObjectName(QStringLiteral("fitSheet"));
-  sheet.setWindowModality(Qt::WindowModal);
+  sheet.setWindowModality(Qt::NonModal);
   sheet.setMinimumDuration(0);
   sheet.setAutoClose(false);
   sheet.setAutoReset(false);
@@ -457,7 +483,8 @@ bool winDocument::PrepareForJob() {
 }
 
 bool winDocument::Event_CancelClose() {
-  // A close waits for the save that writes: what the question below asks depends on its end.
+  // A close waits for the save that writes (closeEvent keeps it for the save's end): what the
+  // question below asks depends on its end.
   if (mSaving) WaitForSave();
   if (claDocumentAutosave* autosave = Autosave(); autosave && autosave->CancelQuit(*this)) return true;
   // This close request is the one a stopped write was waiting for: nothing is pending any more,
@@ -500,13 +527,19 @@ void winDocument::Event_Close() {
   if (mSaving) WaitForSave();
   mFileLock.reset();
   mFileLockPath.clear();
+  // What waited for a job or a save of this window can no longer run: the user is told.
+  if (!mRunningWaiting) RefuseWaiting();
 }
 
 void winDocument::closeEvent(QCloseEvent* event) {
   // The job's finish hands its result to this window and the sheet hangs on it: the window stays
-  // until the job has ended, and the close (or the quit it is part of) is carried out then.
-  if (claPerformThread::Busy(this)) {
-    if (mMainMenu) mMainMenu->Defer(claMenuBar::Quitting() ? QStringLiteral("FileQuit") : QStringLiteral("FileClose"));
+  // until the job has ended, and the close (or the quit it is part of) is carried out then, once,
+  // after what was given before it. A save that writes keeps the close for its end likewise,
+  // under a sheet that shows how far it is.
+  if (!mRunningWaiting && (HoldsInput() || mSaving)) {
+    HoldClose();
+    // No job's sheet is up: the save's tells what the close waits for.
+    if (mSaving && mHolds == 0 && !claPerformThread::Busy(this)) ShowSaveSheet();
     event->ignore();
     return;
   }

@@ -2,9 +2,7 @@
 
 #include "Multilingual.h"
 #include "claException.h"
-#include "claHost.h"
 #include "claMenuCommandTarget.h"
-#include "claPerformThread.h"
 #include "claUndoManager.h"
 #include "claWindowMenuWindow.h"
 
@@ -15,7 +13,6 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QStringList>
-#include <QTimer>
 #include <algorithm>
 #include <iterator>
 
@@ -323,6 +320,9 @@ bool claMenuBar::Route(const QString& name, const QVariant& clickData) {
     QVariant value;
     ~Restore() { CurrentClickData() = value; }
   } restore{outer};
+  // The window keeps what it is given while a job holds it, whoever would run the command.
+  if (auto* holder = dynamic_cast<claMenuCommandTarget*>(window()); holder && holder->HoldsMenuCommand(name))
+    return true;
   for (claMenuCommandTarget* target : Targets())
     if (target->HasMenuHandler(name)) return target->RunMenuHandler(name);
   if (name == QLatin1String("FileQuit") && !ApplicationHandlers().contains(name)) return Quit();
@@ -358,26 +358,11 @@ QString claMenuBar::CaptionOf(const QString& name) const {
   return caption;
 }
 
-bool claMenuBar::Defer(const QString& name) {
-  if (!mItems.contains(name) || mDeferred.contains(name)) return false;
-  mDeferred << name;
-  return true;
-}
-
-void claMenuBar::RunDeferred() {
-  while (!mDeferred.isEmpty()) {
-    // A command before this one started a job of its own: the rest waits for its end.
-    if (claPerformThread::Busy(window())) return;
-    const QString name = mDeferred.takeFirst();
-    RunEnablingPass();
-    QAction* item = mItems.value(name);
-    // A hidden item's shortcut acts while a handler is there (see the constructor).
-    const bool enabled = item && (item->isVisible() ? item->isEnabled() : HasHandler(name));
-    if (enabled)
-      Route(name);
-    else
-      Host().Error(Multilingual::GetString(QStringLiteral("AppJobCommandRefused"), CaptionOf(name)));
-  }
+bool claMenuBar::Enabled(const QString& name) {
+  RunEnablingPass();
+  QAction* item = mItems.value(name);
+  // A hidden item's shortcut acts while a handler is there (see the constructor).
+  return item && (item->isVisible() ? item->isEnabled() : HasHandler(name));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,14 +442,6 @@ void claMenuBar::EnableMenuItems(const QString& languageCode) {
 }
 
 bool claMenuBar::eventFilter(QObject* watched, QEvent* event) {
-  // After the finish of the window's job: the commands that waited for it, once the finish's
-  // call has returned and the window is no longer busy.
-  if (event->type() == claPerformThread::EndedEvent() && watched == window() && !mDeferred.isEmpty()) {
-    QPointer<claMenuBar> guard(this);
-    QTimer::singleShot(0, this, [guard] {
-      if (guard) guard->RunDeferred();
-    });
-  }
   if (event->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const auto* widget = qobject_cast<QWidget*>(watched);

@@ -83,20 +83,15 @@ class claMenuBar : public QMenuBar {
   // shown. Without a journal both show the plain texts and are disabled.
   void EnableUndoItems(const claUndoManager* journal, bool designShown);
 
-  // --- Commands given while a job works on the window's document. The job's progress sheet
-  // holds the window's input, so a shortcut pressed there, or a close asked of the window, would
-  // be lost: the command waits instead and is carried out once the last job of the window has
-  // ended (claPerformThread::EndedEvent), in the order given, each once. A command that is not
-  // enabled by then is refused with a message that names it; a command that starts another job
-  // leaves the rest waiting for that one.
+  // --- Commands given while a job works on the window's document: the bar's window holds them
+  // (claMenuCommandTarget::HoldsMenuCommand, asked first by Route), and names them by these.
   // The item whose shortcut `key` is, hidden items included; empty when none.
   QString ItemOfShortcut(const QKeySequence& key) const;
-  // Keeps the command `name` for after the job; false when it waits already or the bar has no
-  // such item.
-  bool Defer(const QString& name);
-  const QStringList& Deferred() const { return mDeferred; }
   // The item's caption as a menu shows it, for the words that name the command.
   QString CaptionOf(const QString& name) const;
+  // Whether the item `name` would run now: enabled after an enabling pass (a hidden item while a
+  // handler is there, as its shortcut acts).
+  bool Enabled(const QString& name);
   // True while the quit command asks every window to close.
   static bool Quitting();
 
@@ -121,9 +116,7 @@ class claMenuBar : public QMenuBar {
 
  private:
   QList<claMenuCommandTarget*> Targets() const;
-  void RunDeferred();
 
   QHash<QString, QAction*> mItems;
-  QStringList mDeferred;
   bool mEnabling = false;
 };

@@ -16,4 +16,10 @@ class claMenuCommandTarget {
   virtual bool RunMenuHandler(const QString& name) = 0;
   // This target's part of the enabling pass, after the items were set from their flags.
   virtual void EnableMenuItems(claMenuBar& bar) { (void)bar; }
+  // Asked of the bar's window before any target runs `name`: true when the window keeps the
+  // command for later (a job holds it); the bar then runs nothing now.
+  virtual bool HoldsMenuCommand(const QString& name) {
+    (void)name;
+    return false;
+  }
 };

@@ -1,9 +1,9 @@
 #include "winPerform.h"
 
 #include "Multilingual.h"
-#include "claMenuBar.h"
 #include "claPerformProgress.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 #include <QLabel>
@@ -15,7 +15,6 @@ winPerform::winPerform(QWidget* document, const QString& caption, const claPerfo
     : QDialog(document, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint), mProgress(&progress) {
   setObjectName(QStringLiteral("winPerform"));
   setWindowTitle(QStringLiteral("Solvanto"));
-  setWindowModality(Qt::WindowModal);
   setFixedSize(384, 86);
   setSizeGripEnabled(false);
 
@@ -61,29 +60,20 @@ void winPerform::timProgress_Action() {
   mBar->setValue(static_cast<int>(std::clamp<qint64>(value, 0, maximum) / divisor));
 }
 
-claMenuBar* winPerform::DocumentBar() const {
-  QWidget* document = parentWidget();
-  return document ? document->findChild<claMenuBar*>() : nullptr;
-}
-
 void winPerform::keyPressEvent(QKeyEvent* event) {
-  claMenuBar* bar = DocumentBar();
-  const int key = event->key();
-  const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
-                            key == Qt::Key_Meta || key == Qt::Key_unknown;
-  const QString name = bar && !modifierOnly ? bar->ItemOfShortcut(QKeySequence(event->keyCombination())) : QString();
-  if (name.isEmpty()) {
-    QDialog::keyPressEvent(event);
-    return;
+  // The window decides what a key given during its job is: a shortcut it keeps, or nothing.
+  if (QWidget* document = parentWidget()) {
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                   event->nativeVirtualKey(), event->nativeModifiers(), event->text(), event->isAutoRepeat(),
+                   quint16(event->count()));
+    QCoreApplication::sendEvent(document, &copy);
+    ShowWaiting();
   }
-  bar->Defer(name);
-  ShowWaiting();
   event->accept();
 }
 
 void winPerform::ShowWaiting() {
-  claMenuBar* bar = DocumentBar();
-  const QStringList waiting = bar ? bar->Deferred() : QStringList();
+  const QStringList waiting = Waiting ? Waiting() : QStringList();
   if (waiting == mShownWaiting) return;
   mShownWaiting = waiting;
   if (waiting.isEmpty()) {
@@ -91,9 +81,7 @@ void winPerform::ShowWaiting() {
     setFixedSize(384, 86);
     return;
   }
-  QStringList captions;
-  for (const QString& name : waiting) captions << bar->CaptionOf(name);
-  mLater->setText(Multilingual::GetString(QStringLiteral("AppJobCommandLater"), captions.join(QStringLiteral(", "))));
+  mLater->setText(Multilingual::GetString(QStringLiteral("AppJobCommandLater"), waiting.join(QStringLiteral(", "))));
   setFixedSize(384, 104);
   mLater->show();
 }

@@ -3,21 +3,22 @@
 #include <QDialog>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 class QKeyEvent;
 class QLabel;
-class claMenuBar;
 class QProgressBar;
 struct claPerformProgress;
 
-// The progress sheet of a background job: a window-modal sheet over the document window with the
-// job's caption and a bar that follows the job's progress record, read every 50 ms. A Maximum of 0
+// The progress sheet of a background job: a sheet over the document window with the job's
+// caption and a bar that follows the job's progress record, read every 50 ms. A Maximum of 0
 // shows a busy bar without a level. The sheet has no button: a job cannot be cancelled from here,
 // and Escape does not close it; it closes when the job's owner destroys it.
 //
-// The sheet holds the document window's input, its shortcuts included: a shortcut of the window's
-// menu bar pressed here is kept by the bar for after the job (claMenuBar::Defer), and the sheet
-// names what waits, so that no command is lost without a word.
+// The document window holds its own input while its job runs (winDocument::HoldingCommands), from
+// the instant the job is asked for, before this sheet exists: so the sheet blocks nothing itself.
+// A key pressed here goes to the window, which keeps a shortcut for after the job, and the sheet
+// names what waits (Waiting), so that no command is lost without a word.
 class winPerform : public QDialog {
   Q_OBJECT
  public:
@@ -33,6 +34,8 @@ class winPerform : public QDialog {
 
   // The poll: copies the record into the bar and names the commands that wait.
   void timProgress_Action();
+  // The captions of the commands that wait for the end of the job; empty: none.
+  std::function<QStringList()> Waiting;
 
  public Q_SLOTS:
   void reject() override {}
@@ -41,7 +44,6 @@ class winPerform : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  claMenuBar* DocumentBar() const;
   void ShowWaiting();
 
   QLabel* mMessage;

@@ -70,7 +70,7 @@ TEST_P(PerformSheetTest, SheetFollowsProgressAndTheWindowStaysUntilTheFinish) {
   auto* sheet = window.findChild<winPerform*>();
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(sheet->isVisible());
-  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_TRUE(window.HoldingCommands()) << "the window takes no input of its own while the sheet is up";
   EXPECT_EQ(sheet->size(), QSize(384, 86));
   EXPECT_EQ(sheet->staMessage()->text(), QStringLiteral("Exporting website…"));
   // A job that has not counted its work yet shows the busy bar.
@@ -79,9 +79,10 @@ TEST_P(PerformSheetTest, SheetFollowsProgressAndTheWindowStaysUntilTheFinish) {
   job->Step.release();
   ASSERT_TRUE(WaitFor([&] { return sheet->proPerform()->maximum() == 10 && sheet->proPerform()->value() == 4; }));
 
-  // The window refuses to close while its job runs.
+  // The window refuses to close while its job runs; the close is carried out after it.
   EXPECT_FALSE(window.close());
   EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.WaitingCommands(), QStringList{QStringLiteral("FileClose")});
 
   job->Step.release();
   ASSERT_TRUE(WaitFor([&] { return sheet->proPerform()->maximum() == 0; })) << "a maximum of 0 turns busy again";
@@ -98,7 +99,7 @@ TEST_P(PerformSheetTest, SheetFollowsProgressAndTheWindowStaysUntilTheFinish) {
   ASSERT_EQ(errors.size(), fail ? 1 : 0);
   if (fail) EXPECT_TRUE(errors[0].Report.startsWith(QStringLiteral("claIOException\nThe disk is full.\n0")));
 
-  EXPECT_TRUE(window.close());
+  EXPECT_TRUE(WaitFor([&] { return !window.isVisible(); })) << "the close given during the job was carried out";
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkEndsOrThrows, PerformSheetTest, ::testing::Bool(),

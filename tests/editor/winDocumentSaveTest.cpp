@@ -2,6 +2,7 @@
 // what lands on disk, what the window remembers, and that a failure loses nothing.
 #include "JobTestSupport.h"
 #include "Multilingual.h"
+#include "claApplication.h"
 #include "claDynamicVariables.h"
 #include "claFileOpenThread.h"
 #include "claMedia.h"
@@ -18,6 +19,10 @@
 #include "winDocument.h"
 
 #include <QBuffer>
+#include <QPointer>
+#include <QTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -557,23 +562,57 @@ TEST_F(DocumentSave, ASaveWritesItsMomentAndEditsMadeMeanwhileStayMarked) {
   EXPECT_FALSE(window->ContentsChanged());
 }
 
-// A close waits for the save that writes, and then asks only if something is left unsaved.
-TEST_F(DocumentSave, ACloseWaitsForTheSaveThatWrites) {
-  chosen = Path("site.svp");
-  ASSERT_TRUE(window->Save());
-  window->Project()->Information = QStringLiteral("second");
-  window->Project()->Media().InsertMedia(QByteArray(8 << 20, 'm'), QStringLiteral("big.bin"), QImage(), QString());
-  window->SetSaveChanged();
-  int asked = 0;
-  winDocument::AskSaveChanges = [&](winDocument&) {
-    ++asked;
-    return winDocument::SaveAnswer::Cancel;
-  };
-  window->_FileSave_Action();
-  ASSERT_TRUE(window->Saving());
-  EXPECT_TRUE(window->close());
-  EXPECT_EQ(asked, 0) << "the close asked about changes its save was writing";
-  EXPECT_EQ(InformationOf(Path("site.svp")), QStringLiteral("second"));
+// A close or a quit given while a save writes waits for it without stopping the window: the
+// window keeps answering under a sheet that shows how far the write is, then closes (the quit
+// goes on and ends the program) and asks only if something is left unsaved.
+TEST_F(DocumentSave, ACloseOrQuitDuringASaveWaitsUnderItsSheetThenCloses) {
+  for (const bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "quit" : "close");
+    winDocument* w = quit ? NewWindow(QStringLiteral("quitting")) : window;
+    w->show();
+    chosen = Path(quit ? "quit.svp" : "site.svp");
+    w->Project()->Media().InsertMedia(QByteArray(24 << 20, 'm'), QStringLiteral("big.bin"), QImage(), QString());
+    w->SetSaveChanged();
+    ASSERT_TRUE(w->Save());
+    const qint64 written = QFileInfo(chosen).size();
+    w->Project()->Information = QStringLiteral("second");
+    w->SetSaveChanged();
+    int asked = 0;
+    winDocument::AskSaveChanges = [&](winDocument&) {
+      ++asked;
+      return winDocument::SaveAnswer::Cancel;
+    };
+    int ended = 0;
+    const auto savedEnd = App().EndProgram;
+    App().EndProgram = [&] { ++ended; };
+    App().AddMenuHandlers();
+    w->_FileSave_Action();
+    ASSERT_TRUE(w->Saving());
+    // Turns of the window's event loop while the close waits.
+    int turns = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { ++turns; });
+    ticks.start(0);
+    if (quit)
+      EXPECT_FALSE(App().Quit()) << "the quit waits for the save";
+    else
+      EXPECT_FALSE(w->close()) << "the close waits for the save";
+    auto* sheet = w->SaveSheet();
+    ASSERT_NE(sheet, nullptr) << "a sheet shows the wait";
+    auto* bar = sheet->findChild<QProgressBar*>(QStringLiteral("proSave"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(qint64(bar->maximum()), written) << "the bar counts the bytes of the file as last written";
+    EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("staLater"))->text().contains(quit ? "Quit" : "Close"));
+    EXPECT_TRUE(w->isVisible());
+    QPointer<winDocument> alive(w);
+    ASSERT_WAIT_FOR(!alive || !alive->isVisible(), kPublishRun, "the save's end and the close after it");
+    ticks.stop();
+    EXPECT_GT(turns, 0) << "the window's events went on during the wait";
+    EXPECT_EQ(asked, 0) << "the close asked about changes its save was writing";
+    EXPECT_EQ(InformationOf(chosen), QStringLiteral("second"));
+    EXPECT_EQ(ended, quit ? 1 : 0);
+    App().EndProgram = savedEnd;
+  }
 }
 
 // Another writer's file is never replaced without the user's word: a save finds the file on disk

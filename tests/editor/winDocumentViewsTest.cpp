@@ -671,7 +671,8 @@ TEST_F(DocumentViews, TheEndOfAPublishIsToldOnceByNotificationOrResultWindow) {
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0]->objectName(), QString::fromLatin1(c.window));
     EXPECT_TRUE(results[0]->isVisible());
-    EXPECT_TRUE(results[0]->isModal()) << "a sheet over the document window";
+    EXPECT_FALSE(results[0]->isModal()) << "a result that only informs blocks no window";
+    EXPECT_EQ(results[0]->parentWidget(), window.get()) << "a box of the document window";
     if (!c.domain.isEmpty()) {
       auto* hosting = qobject_cast<winHostingDone*>(results[0]);
       ASSERT_NE(hosting, nullptr);

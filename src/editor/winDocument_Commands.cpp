@@ -1,0 +1,339 @@
+// The commands a document window holds while a job is asked for, runs and ends, and while a save
+// writes: each kept once, in the order given, then carried out or refused in words.
+#include "winDocument.h"
+
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claHost.h"
+#include "claMenuBar.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPerformThread.h"
+#include "claProject.h"
+#include "claProjectList.h"
+#include "claSnapshotSave.h"
+#include "claToolbar.h"
+#include "winPerform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+QString Text(const char* key, const QString& p1 = {}) { return Multilingual::GetString(QString::fromLatin1(key), p1); }
+
+// The commands that act on the file: they wait while a save writes it, since what they do
+// depends on how the save ends.
+bool ActsOnTheFile(const QString& name) {
+  static const QStringList names{QStringLiteral("FileSaveAs"),        QStringLiteral("FileRevertToSaved"),
+                                 QStringLiteral("ExportDesign"),      QStringLiteral("FileClose"),
+                                 QStringLiteral("FileQuit")};
+  return names.contains(name);
+}
+
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsModifierOnly(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+         key == Qt::Key_AltGr || key == Qt::Key_unknown;
+}
+
+}  // namespace
+
+// Sees every input event of the program before its receiver: the window's controls get none of
+// it while the window holds its commands, and what is a command (a shortcut, a toolbar item, an
+// entry of the project list) waits in the window. The menu bar stays open to the user; a command
+// chosen there reaches the window's hold through the bar's routing (HoldsMenuCommand).
+class claWindowCommandHold : public QObject {
+ public:
+  explicit claWindowCommandHold(winDocument& window) : QObject(&window), mWindow(window) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!IsInput(event->type()) || !mWindow.HoldsInput()) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != &mWindow) return false;
+    // The menus open while the window waits for a save or a fit, and what is chosen there waits
+    // in its turn; while a job's worker reads the project they stay closed, since a menu's
+    // enabling reads the project too.
+    if (claMenuBar* bar = mWindow.MainMenu();
+        bar && (widget == bar || bar->isAncestorOf(widget)) && !claPerformThread::Busy(&mWindow))
+      return false;
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+        // Taken as a plain key: no shortcut of the window fires, and the key press that follows
+        // comes here.
+        event->accept();
+        return true;
+      case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (claMenuBar* bar = mWindow.MainMenu(); bar && !IsModifierOnly(key->key())) {
+          const QString name = bar->ItemOfShortcut(QKeySequence(key->keyCombination()));
+          if (!name.isEmpty()) mWindow.HoldMenuCommand(name);
+        }
+        return true;
+      }
+      case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) HoldClick(widget, mouse->position().toPoint());
+        return true;
+      }
+      default:
+        return true;
+    }
+  }
+
+ private:
+  void HoldClick(QWidget* widget, QPoint at) {
+    if (auto* button = qobject_cast<QToolButton*>(widget); button && mWindow.tolMain &&
+                                                           mWindow.tolMain->isAncestorOf(button)) {
+      QAction* item = button->defaultAction();
+      if (!item || item->objectName().isEmpty()) return;
+      const QString name = item->objectName();
+      QPointer<winDocument> window(&mWindow);
+      QString caption = item->text();
+      caption.remove(QLatin1Char('&'));
+      mWindow.Hold({QStringLiteral("toolbar:") + name, caption, [window, name, caption] {
+                      if (!window) return;
+                      QAction* now = window->tolMain ? window->tolMain->Item(name) : nullptr;
+                      if (now && now->isEnabled())
+                        window->tolMain_Action(name);
+                      else
+                        Host().Error(Text("AppJobCommandRefused", caption));
+                    }});
+      return;
+    }
+    claProjectList* list = mWindow.canProjectList;
+    if (!list || !(widget == list || list->isAncestorOf(widget)) || !mWindow.Project()) return;
+    const QPoint inList = widget->mapTo(list, at);
+    const qint64 id = list->GetIdFromPosition(inList.y(), false, false).Id();
+    if (id < 1) return;
+    claProject* project = mWindow.Project();
+    QString name;
+    if (claPage* page = project->GetPage(id))
+      name = page->Dyn().GetString(u"Name");
+    else if (claPage* templatePage = project->GetTemplatePage(id))
+      name = templatePage->Dyn().GetString(u"Name");
+    else if (claPageArea* area = project->GetTemplateArea(id))
+      name = area->Dyn().GetString(u"Name");
+    else
+      return;
+    const QString caption = Text("AppJobCommandShowPage", name);
+    QPointer<winDocument> window(&mWindow);
+    mWindow.Hold({QStringLiteral("page:") + QString::number(id), caption, [window, id, caption] {
+                    claProject* now = window ? window->Project() : nullptr;
+                    // The entry is looked up again: the job's end or a command before may have
+                    // removed it.
+                    if (!now || !window->canProjectList ||
+                        !(now->GetPage(id) || now->GetTemplatePage(id) || now->GetTemplateArea(id))) {
+                      Host().Error(Text("AppJobCommandRefused", caption));
+                      return;
+                    }
+                    window->canProjectList->Show(id, false);
+                  }});
+  }
+
+  winDocument& mWindow;
+};
+
+winDocument::HoldScope::HoldScope(winDocument& window) : mWindow(&window) { ++window.mHolds; }
+
+winDocument::HoldScope::~HoldScope() {
+  if (!mWindow) return;
+  if (--mWindow->mHolds <= 0) {
+    mWindow->mHolds = 0;
+    mWindow->RunWaitingLater();
+  }
+}
+
+void winDocument::InstallCommandHold() {
+  if (!mCommandHold) mCommandHold = new claWindowCommandHold(*this);
+}
+
+bool winDocument::HoldsInput() const {
+  return mHolds > 0 || claPerformThread::Busy(this) || (!mWaiting.empty() && !mRunningWaiting);
+}
+
+bool winDocument::HoldingCommands() const { return HoldsInput(); }
+
+QStringList winDocument::WaitingCommands() const {
+  QStringList keys;
+  for (const WaitingCommand& command : mWaiting) keys << command.key;
+  return keys;
+}
+
+QStringList winDocument::WaitingCaptions() const {
+  QStringList captions;
+  for (const WaitingCommand& command : mWaiting) captions << command.caption;
+  return captions;
+}
+
+bool winDocument::Hold(WaitingCommand command) {
+  for (const WaitingCommand& waiting : mWaiting)
+    if (waiting.key == command.key) return false;
+  // A quit that waits closes this window too: it takes the place of a close that waits, and a
+  // close given after it has nothing left to do.
+  if (command.key == QLatin1String("FileClose") &&
+      std::any_of(mWaiting.begin(), mWaiting.end(), [](const WaitingCommand& c) { return c.key == QLatin1String("FileQuit"); }))
+    return false;
+  if (command.key == QLatin1String("FileQuit"))
+    std::erase_if(mWaiting, [](const WaitingCommand& c) { return c.key == QLatin1String("FileClose"); });
+  mWaiting.push_back(std::move(command));
+  // Nothing may end the hold before this command runs: when nothing else holds (a command that
+  // waited for a save that has ended meanwhile), it runs at the next turn.
+  RunWaitingLater();
+  return true;
+}
+
+bool winDocument::HoldMenuCommand(const QString& name) {
+  claMenuBar* bar = mMainMenu;
+  if (!bar || !bar->HasItem(name)) return false;
+  QPointer<winDocument> window(this);
+  const QString caption = bar->CaptionOf(name);
+  return Hold({name, caption, [window, name, caption] {
+                 if (!window || !window->mMainMenu) return;
+                 claMenuBar* now = window->mMainMenu;
+                 if (now->Enabled(name))
+                   now->Route(name);
+                 else
+                   Host().Error(Text("AppJobCommandRefused", caption));
+               }});
+}
+
+bool winDocument::HoldsMenuCommand(const QString& name) {
+  if (mRunningWaiting) return false;
+  if (HoldsInput() || (Saving() && ActsOnTheFile(name))) {
+    HoldMenuCommand(name);
+    return true;
+  }
+  return false;
+}
+
+void winDocument::HoldClose() {
+  const QString name = mCloseForQuit || claMenuBar::Quitting() ? QStringLiteral("FileQuit") : QStringLiteral("FileClose");
+  HoldMenuCommand(name);
+}
+
+bool winDocument::CloseForQuit() {
+  mCloseForQuit = true;
+  const bool closed = close();
+  mCloseForQuit = false;
+  return closed;
+}
+
+void winDocument::RunWaitingLater() {
+  if (mWaiting.empty() || mWaitingScheduled) return;
+  mWaitingScheduled = true;
+  QTimer::singleShot(0, this, [this] {
+    mWaitingScheduled = false;
+    RunWaiting();
+  });
+}
+
+void winDocument::RunWaiting() {
+  if (mRunningWaiting || mClosed) return;
+  QPointer<winDocument> alive(this);
+  mRunningWaiting = true;
+  while (alive && !mWaiting.empty()) {
+    // A command before this one started a job of its own, or a save writes what the next one
+    // acts on: the rest waits for that end.
+    if (mHolds > 0 || claPerformThread::Busy(this)) break;
+    if (Saving() && ActsOnTheFile(mWaiting.front().key)) break;
+    WaitingCommand command = std::move(mWaiting.front());
+    mWaiting.erase(mWaiting.begin());
+    command.run();
+    if (alive && mClosed) break;
+  }
+  if (!alive) return;
+  mRunningWaiting = false;
+  if (mClosed) RefuseWaiting();
+}
+
+void winDocument::RefuseWaiting() {
+  if (mWaiting.empty()) return;
+  QStringList captions = WaitingCaptions();
+  mWaiting.clear();
+  for (const QString& caption : captions) Host().Error(Text("AppJobCommandClosed", caption));
+}
+
+QWidget* winDocument::SaveSheet() const { return mSaveSheet; }
+
+void winDocument::ShowSaveSheet() {
+  if (mSaveSheet || !mSaving) return;
+  auto* sheet = new QDialog(this, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  sheet->setObjectName(QStringLiteral("saveSheet"));
+  sheet->setWindowTitle(QStringLiteral("Solvanto"));
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  auto* column = new QVBoxLayout(sheet);
+  auto* message = new QLabel(Text("DocumentSaveBeforeClose", QFileInfo(mSaving->Path()).fileName()), sheet);
+  message->setObjectName(QStringLiteral("staMessage"));
+  message->setWordWrap(true);
+  column->addWidget(message);
+  auto* bar = new QProgressBar(sheet);
+  bar->setObjectName(QStringLiteral("proSave"));
+  bar->setTextVisible(false);
+  column->addWidget(bar);
+  auto* later = new QLabel(sheet);
+  later->setObjectName(QStringLiteral("staLater"));
+  column->addWidget(later);
+  sheet->setFixedWidth(384);
+  // The bar follows the bytes written against the size the file had: a save of a like document
+  // ends near the full bar; without a size to go by the bar shows that it works.
+  auto* poll = new QTimer(sheet);
+  poll->setInterval(50);
+  QPointer<winDocument> window(this);
+  auto update = [window, bar, later] {
+    if (!window || !window->mSaving) return;
+    const qint64 total = window->mSaving->Progress.Maximum.load(std::memory_order_relaxed);
+    const qint64 done = window->mSaving->Progress.Value.load(std::memory_order_relaxed);
+    if (total <= 0) {
+      bar->setRange(0, 0);
+    } else {
+      const qint64 divisor = total > std::numeric_limits<int>::max() ? total / std::numeric_limits<int>::max() + 1 : 1;
+      bar->setRange(0, int(total / divisor));
+      bar->setValue(int(std::clamp<qint64>(done, 0, total) / divisor));
+    }
+    later->setText(Text("AppJobCommandLater", window->WaitingCaptions().join(QStringLiteral(", "))));
+  };
+  connect(poll, &QTimer::timeout, sheet, update);
+  update();
+  poll->start();
+  mSaveSheet = sheet;
+  sheet->show();
+}
