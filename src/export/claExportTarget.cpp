@@ -264,6 +264,38 @@ struct Slot {
 };
 Slot gStagings[8];
 
+// The lock files of the targets the process holds, which a process that ends at once removes
+// with its build folders (the kernel frees the locks themselves with it). Read by
+// RemoveStagingsNow without a lock or an allocation.
+struct LockSlot {
+  std::atomic<bool> claimed{false};
+  std::atomic<int> fd{-1};  // -1 while the slot holds no lock
+  pid_t process = 0;        // that holds it: a child forked meanwhile holds none of its own
+  char path[PATH_MAX] = {};
+};
+LockSlot gLocks[8];
+
+// The slot that holds the lock file `path` open as `fd` now, -1 when none could take it.
+int RegisterLock(const QByteArray& path, int fd) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int index = 0; index < int(std::size(gLocks)); ++index) {
+    LockSlot& slot = gLocks[index];
+    bool expected = false;
+    if (!slot.claimed.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) continue;
+    std::memcpy(slot.path, path.constData(), size_t(path.size()) + 1);
+    slot.process = ::getpid();
+    slot.fd.store(fd, std::memory_order_release);
+    return index;
+  }
+  return -1;
+}
+
+void ReleaseLock(int index) {
+  if (index < 0) return;
+  gLocks[index].fd.store(-1, std::memory_order_release);
+  gLocks[index].claimed.store(false, std::memory_order_release);
+}
+
 // `name` in the folder open as `folderFd`, and all it holds, removed with system calls alone.
 // Entries another thread adds meanwhile are looked for again, a few rounds. A folder its listing
 // names as one (`kind`) is not tried as a file first.
@@ -1102,6 +1134,9 @@ void claExportTarget::RemoveStagingsNow() {
   HoldOtherThreads();
   for (Slot& slot : gStagings)
     if (slot.used.load(std::memory_order_acquire)) RemoveNow(slot.path);
+  for (LockSlot& slot : gLocks)
+    if (slot.process == ::getpid())
+      if (const int fd = slot.fd.exchange(-1, std::memory_order_acq_rel); fd >= 0) LetGoOf(slot.path, fd);
 }
 
 claExportTarget::Left claExportTarget::RemoveStale(const QString& target) {
@@ -1375,6 +1410,7 @@ void claExportTarget::Take(const std::function<void(const QString&)>& waiting) {
   switch (TakeLock(mFolder, &mLock, &other, &tell)) {
     case Taken::Yes:
       mLockPath = QFile::encodeName(LockPath(mFolder));
+      mLockSlot = RegisterLock(mLockPath, mLock);
       mRefusal.clear();
       break;
     case Taken::NoLock:
@@ -1393,6 +1429,7 @@ bool claExportTarget::Holds() {
   switch (TakeLock(mFolder, &mLock, &other, nullptr)) {
     case Taken::Yes:
       mLockPath = QFile::encodeName(LockPath(mFolder));
+      mLockSlot = RegisterLock(mLockPath, mLock);
       return true;
     case Taken::NoLock:
       mFree = true;
@@ -1408,7 +1445,11 @@ bool claExportTarget::Holds() {
 }
 
 void claExportTarget::LetGo() {
-  if (mLock >= 0) LetGoOf(mLockPath.constData(), std::exchange(mLock, -1));
+  // Taken from RemoveStagingsNow first: either lets go of it, never both.
+  if (mLock >= 0 && (mLockSlot < 0 || gLocks[mLockSlot].fd.exchange(-1, std::memory_order_acq_rel) >= 0))
+    LetGoOf(mLockPath.constData(), mLock);
+  ReleaseLock(std::exchange(mLockSlot, -1));
+  mLock = -1;
   mFree = false;
 }
 

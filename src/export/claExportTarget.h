@@ -68,10 +68,10 @@ class claExportTarget {
   // Removes the build folder (a cancelled or failed build, or after Install), and lets go of the
   // target; with system calls alone, asking for no memory, where it can.
   void DiscardStaging();
-  // Removes the build folders of every target of the process that has one, with system calls
-  // alone: for a process that ends at once (a signal, memory that ran out inside a library). The
-  // process's other threads are held first and stay so: the caller ends the process next.
-  // Async-signal-safe.
+  // Removes the build folders of every target of the process that has one, and the lock files of
+  // the targets it holds, with system calls alone: for a process that ends at once (a signal,
+  // memory that ran out inside a library). The process's other threads are held first and stay
+  // so: the caller ends the process next. Async-signal-safe.
   static void RemoveStagingsNow();
   // What the settling of the folders beside a target left there, and names: each a full path,
   // but `missing`, which is relative to the target.
@@ -144,6 +144,7 @@ class claExportTarget {
   Left mLeft;
   int mLock = -1;         // the open lock file while this run holds the target
   QByteArray mLockPath;   // its path, for letting go without asking for memory
+  int mLockSlot = -1;     // where RemoveStagingsNow finds it, -1 for nowhere
   bool mFree = false;     // the folder beside the target holds no lock: the run goes without one
   QString mRefusal;
 
