@@ -199,6 +199,7 @@ enum class Taken {
   Busy,      // another run holds it: named in `other`
   NoFolder,  // the target's parent is not there yet: there is nothing to take
   NoLock,    // the folder beside the target cannot hold a lock
+  Denied,    // the lock file is there and cannot be opened (another user's): why in `other`
 };
 
 // Takes the lock of `target` into `fd`. Without `waiting`, answers Busy while another run holds it;
@@ -212,7 +213,16 @@ Taken TakeLock(const QString& target, int* fd, QString* other, const std::functi
       writable = false;
       file = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     }
-    if (file < 0) return errno == ENOENT ? Taken::NoFolder : Taken::NoLock;
+    if (file < 0) {
+      const int error = errno;
+      // Another user's lock stands for that user's run, or for one that ended: neither is ours to pass.
+      struct stat there {};
+      if ((error == EACCES || error == EPERM) && ::lstat(path.constData(), &there) == 0) {
+        *other = QString::fromLocal8Bit(std::strerror(error));
+        return Taken::Denied;
+      }
+      return error == ENOENT ? Taken::NoFolder : Taken::NoLock;
+    }
     int locked = ::flock(file, LOCK_EX | LOCK_NB);
     if (locked != 0 && errno == EWOULDBLOCK) {
       *other = OtherRun(file);
@@ -1146,6 +1156,7 @@ claExportTarget::Left claExportTarget::RemoveStale(const QString& target) {
   QString other;
   switch (TakeLock(target, &fd, &other, nullptr)) {
     case Taken::Busy:
+    case Taken::Denied:
       return {};
     case Taken::Yes: {
       Left left = SettleAll(target, true);
@@ -1416,6 +1427,10 @@ void claExportTarget::Take(const std::function<void(const QString&)>& waiting) {
     case Taken::NoLock:
       mFree = true;
       break;
+    case Taken::Denied:
+      mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportLockDenied"), QDir::toNativeSeparators(mFolder),
+                                         QDir::toNativeSeparators(LockPath(mFolder)), other);
+      break;
     case Taken::Busy:
     case Taken::NoFolder:
       break;
@@ -1439,6 +1454,10 @@ bool claExportTarget::Holds() {
       return true;
     case Taken::Busy:
       mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportTakenByOther"), QDir::toNativeSeparators(mFolder), other);
+      return false;
+    case Taken::Denied:
+      mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportLockDenied"), QDir::toNativeSeparators(mFolder),
+                                         QDir::toNativeSeparators(LockPath(mFolder)), other);
       return false;
   }
   return false;

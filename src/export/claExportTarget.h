@@ -47,7 +47,8 @@ class claExportTarget {
   // again when another run holds it next. Where the folder beside the target cannot hold a lock
   // (a file system without locks) the run goes on without it.
   void Take(const std::function<void(const QString& text)>& waiting);
-  // Why this run cannot have the target: another run, named, holds it; empty while it can. Set
+  // Why this run cannot have the target: another run, named, holds it, or another user's lock file
+  // that this user cannot open stands beside it; empty while it can. Set
   // by the first of HoldsOnlyThisSite, MakeStaging and Install that found the target taken,
   // which take it without waiting; from then on MakeStaging and Install refuse with it.
   const QString& Refusal() const { return mRefusal; }

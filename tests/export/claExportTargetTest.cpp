@@ -14,7 +14,9 @@
 #include "claSiteFileSync.h"
 #include "claTextFile.h"
 #include "support/claAddressSpaceRoom.h"
+#include "support/claOtherUserFolder.h"
 #include "support/claSmallDisk.h"
+#include "support/claUnprivilegedUser.h"
 #include "support/claWaitFor.h"
 #include "claFolderSnapshot.h"
 
@@ -2125,4 +2127,39 @@ TEST(ExportTarget, AMoveThatMeetsAFileItsPlanDidNotSeeStopsAndUndoesItself) {
     EXPECT_EQ(Snapshot(target), expected) << "the earlier site is not back, or the other writer's file went";
     EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
   }
+}
+
+// Another user's lock beside the folder, which this user cannot open: the folder is refused in
+// words that name the file, never built into beside that user's run.
+TEST(ExportTarget, ALockFileThatCannotBeOpenedRefusesTheFolderInWords) {
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  claUnprivilegedUser user;
+  const claOtherUserFolder own(user.Uid());
+  ASSERT_TRUE(own.IsValid());
+  const QString target = own.FilePath(QStringLiteral("tmp/site"));
+  const QString lock = LockBeside(target);
+  {
+    // Closed to everybody but the super-user: as another user's lock is to this one.
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.setPermissions({}));
+  }
+  ASSERT_TRUE(user.Enter()) << user.Why().toStdString();
+  QString refusal, thrown;
+  {
+    claExportTarget export_(target, kSite);
+    EXPECT_TRUE(export_.HoldsOnlyThisSite());
+    refusal = export_.Refusal();
+    try {
+      export_.MakeStaging();
+    } catch (const claFileSystemException& e) {
+      thrown = e.Message();
+    }
+  }
+  user.Leave();
+  EXPECT_TRUE(refusal.contains(QDir::toNativeSeparators(lock))) << refusal.toStdString();
+  EXPECT_EQ(thrown, refusal) << "the build folder was made beside another user's run";
+  EXPECT_TRUE(QFileInfo::exists(lock)) << "another user's lock went";
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
 }
