@@ -584,6 +584,8 @@ int Build(const QString& file, const QString& folder) {
     return claCommandLine::kFailed;
   }
   claExportTarget export_(target, project->Dyn().GetInt(u"WebsiteId"));
+  // One run writes the folder at a time: a script's build waits for the other, and says for whom.
+  export_.Take([](const QString& waiting) { Print(waiting); });
   // The window asks before it exports among somebody else's files; here nobody can agree.
   if (!export_.HoldsOnlyThisSite()) {
     Print(Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"), QDir::toNativeSeparators(target)));

@@ -7,6 +7,7 @@
 #include "claRunOwner.h"
 #include "claSafeFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,6 +28,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +144,124 @@ bool ReadListing(const QString& file, qint64* websiteId, QSet<QString>* paths) {
   return true;
 }
 
+// The lock of a target, a file beside it (see the class's header). Its name shares no prefix with
+// the folders builds make beside the target (".TARGET.solvanto-export-"), so no settling takes it
+// for one of them. Only its holder removes it, as it lets go and before the kernel frees the lock:
+// a run that waited on the file finds it gone from its place then, and takes the one there now.
+// flock, not a record lock: it belongs to the open file (two runs of one process exclude each
+// other too), needs no write access to the file, and a network file system carries it to the
+// server's other clients.
+const QString kLockTag = QStringLiteral("solvanto-lock");
+
+QString LockPath(const QString& target) {
+  const QFileInfo info(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
+  return QDir(info.absolutePath()).filePath(u'.' + info.fileName() + u'.' + kLockTag);
+}
+
+// What the lock file says of the run that holds it, written by that run once it has the lock.
+QByteArray LockRecord() {
+  return "Solvanto build\npid\t" + QByteArray::number(qint64(::getpid())) + "\nhost\t" +
+         claRunOwner::ThisMachine().host.toPercentEncoding() + "\nsince\t" +
+         QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n';
+}
+
+// The run that the lock file open as `fd` names, as the user reads it. The file is anybody's who
+// may write the folder: only digits of its number, printable characters of its host and a date
+// are shown.
+QString OtherRun(int fd) {
+  char room[1024];
+  const ssize_t got = ::pread(fd, room, sizeof room, 0);
+  qint64 pid = 0;
+  QString host;
+  QDateTime since;
+  if (got > 0)
+    for (const QByteArray& line : QByteArray(room, got).split('\n')) {
+      const qsizetype tab = line.indexOf('\t');
+      if (tab < 0) continue;
+      const QByteArray key = line.left(tab), value = line.mid(tab + 1);
+      if (key == "pid") {
+        pid = value.toLongLong();
+      } else if (key == "host") {
+        for (const QChar c : QString::fromUtf8(QByteArray::fromPercentEncoding(value)).left(64))
+          if (c.isPrint()) host += c;
+      } else if (key == "since") {
+        since = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+      }
+    }
+  if (pid <= 0) return Multilingual::GetString(QStringLiteral("ProjectExportOtherRunUnnamed"));
+  return Multilingual::GetString(QStringLiteral("ProjectExportOtherRun"), QString::number(pid),
+                                 host.isEmpty() ? QStringLiteral("?") : host,
+                                 since.isValid() ? since.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")) : QStringLiteral("?"));
+}
+
+enum class Taken {
+  Yes,
+  Busy,      // another run holds it: named in `other`
+  NoFolder,  // the target's parent is not there yet: there is nothing to take
+  NoLock,    // the folder beside the target cannot hold a lock
+  Denied,    // the lock file is there and cannot be opened (another user's): why in `other`
+};
+
+// Takes the lock of `target` into `fd`. Without `waiting`, answers Busy while another run holds it;
+// with it, waits, telling `waiting` whom it waits for.
+Taken TakeLock(const QString& target, int* fd, QString* other, const std::function<void(const QString&)>* waiting) {
+  const QByteArray path = QFile::encodeName(LockPath(target));
+  for (;;) {
+    bool writable = true;
+    int file = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (file < 0 && errno == EACCES) {
+      writable = false;
+      file = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (file < 0) {
+      const int error = errno;
+      // Another user's lock stands for that user's run, or for one that ended: neither is ours to pass.
+      struct stat there {};
+      if ((error == EACCES || error == EPERM) && ::lstat(path.constData(), &there) == 0) {
+        *other = QString::fromLocal8Bit(std::strerror(error));
+        return Taken::Denied;
+      }
+      return error == ENOENT ? Taken::NoFolder : Taken::NoLock;
+    }
+    int locked = ::flock(file, LOCK_EX | LOCK_NB);
+    if (locked != 0 && errno == EWOULDBLOCK) {
+      *other = OtherRun(file);
+      if (!waiting) {
+        ::close(file);
+        return Taken::Busy;
+      }
+      (*waiting)(*other);
+      while ((locked = ::flock(file, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+    }
+    if (locked != 0) {
+      ::close(file);
+      return Taken::NoLock;
+    }
+    struct stat held {}, named {};
+    if (::fstat(file, &held) == 0 && held.st_nlink > 0 && ::lstat(path.constData(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      if (writable) {
+        const QByteArray record = LockRecord();
+        if (::pwrite(file, record.constData(), size_t(record.size()), 0) == record.size())
+          [[maybe_unused]] const int cut = ::ftruncate(file, record.size());
+      }
+      *fd = file;
+      return Taken::Yes;
+    }
+    ::close(file);
+  }
+}
+
+// Lets go of the lock file `path` held as `fd`: the file goes first, while it is still held. With
+// system calls alone.
+void LetGoOf(const char* path, int fd) {
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    ::unlink(path);
+  ::close(fd);
+}
+
 }  // namespace
 
 // The build folders a signal or memory that ran out may have to remove before the process ends:
@@ -153,6 +273,38 @@ struct Slot {
   char path[PATH_MAX] = {};
 };
 Slot gStagings[8];
+
+// The lock files of the targets the process holds, which a process that ends at once removes
+// with its build folders (the kernel frees the locks themselves with it). Read by
+// RemoveStagingsNow without a lock or an allocation.
+struct LockSlot {
+  std::atomic<bool> claimed{false};
+  std::atomic<int> fd{-1};  // -1 while the slot holds no lock
+  pid_t process = 0;        // that holds it: a child forked meanwhile holds none of its own
+  char path[PATH_MAX] = {};
+};
+LockSlot gLocks[8];
+
+// The slot that holds the lock file `path` open as `fd` now, -1 when none could take it.
+int RegisterLock(const QByteArray& path, int fd) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int index = 0; index < int(std::size(gLocks)); ++index) {
+    LockSlot& slot = gLocks[index];
+    bool expected = false;
+    if (!slot.claimed.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) continue;
+    std::memcpy(slot.path, path.constData(), size_t(path.size()) + 1);
+    slot.process = ::getpid();
+    slot.fd.store(fd, std::memory_order_release);
+    return index;
+  }
+  return -1;
+}
+
+void ReleaseLock(int index) {
+  if (index < 0) return;
+  gLocks[index].fd.store(-1, std::memory_order_release);
+  gLocks[index].claimed.store(false, std::memory_order_release);
+}
 
 // `name` in the folder open as `folderFd`, and all it holds, removed with system calls alone.
 // Entries another thread adds meanwhile are looked for again, a few rounds. A folder its listing
@@ -438,6 +590,10 @@ struct Journal {
     None,        // no journal: no move to undo
     Unreadable,  // a journal that cannot be read whole: what its folder holds stays
     Foreign,     // not surely this user's record of a move of its own paths: left alone
+    // This user's whole record of a move into a folder of the target's name elsewhere, with its
+    // build folder beside that folder: the target was copied or moved here with the folders
+    // beside it. It speaks for that folder, never for this one.
+    Elsewhere,
     Read,
   };
   // The journal in the trash folder open as `folder` (named `path`). Whole only with its count of
@@ -640,6 +796,30 @@ bool SameBytes(const At& a, const At& b) {
   return true;
 }
 
+// What stands at a place of the target as the plan of a move saw it: the move takes aside only
+// that very item, unchanged, so that nothing written there since (by another program, or by a
+// build that holds no lock on the target) goes aside and away with the old site.
+struct Seen {
+  bool there = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  mode_t mode = 0;
+  off_t size = -1;
+  timespec modified{};
+  static Seen Of(const At& at) {
+    Seen seen;
+    struct stat status {};
+    if (!at.Open() || !StatAt(at.folder.Fd(), at.name, &status)) return seen;
+    seen = {true, status.st_dev, status.st_ino, status.st_mode, status.st_size, status.st_mtim};
+    return seen;
+  }
+  bool Still(const At& at) const {
+    const Seen now = Of(at);
+    return there && now.there && now.device == device && now.inode == inode && now.mode == mode && now.size == size &&
+           now.modified.tv_sec == modified.tv_sec && now.modified.tv_nsec == modified.tv_nsec;
+  }
+};
+
 // What a rollback could not put back.
 struct Undone {
   bool whole = true;
@@ -727,6 +907,10 @@ enum class Settled {
   Unreadable,  // the journal cannot be read: the trash folder stays with what it holds
   Foreign,     // not surely this user's own move into the target: left alone
   Later,       // not a move that was done: settled after those that were
+  // A move into the folder the target was copied or moved from: left when it was cut off (the
+  // old files it holds may be the only ones), removed when it was done (all it holds was to go).
+  Copied,
+  CopiedRemoved,
 };
 
 // Whether `a` and `b` are in one folder, once their parents are resolved; with one name too when
@@ -753,8 +937,13 @@ Journal::Found Speaking(int parent, const QString& target, const QString& trashN
   const bool ownStaging = stagingName.startsWith(u'.' + targetName + u'.' + kStagingTag + u'-') &&
                           !stagingName.startsWith(u'.' + targetName + u'.' + kTrashTag + u'-') &&
                           OwnerOf(stagingName, targetName) == OwnerOf(trashName, targetName);
-  if (!SamePlace(journal->target, target, true) || !SamePlace(journal->staging, trashPath, false) || !ownStaging)
-    return Journal::Found::Foreign;
+  if (!ownStaging) return Journal::Found::Foreign;
+  if (!SamePlace(journal->target, target, true) || !SamePlace(journal->staging, trashPath, false)) {
+    const QFileInfo named(QDir::cleanPath(journal->target));
+    const bool beside = QDir::isAbsolutePath(journal->target) && named.fileName() == targetName &&
+                        QDir::cleanPath(QFileInfo(QDir::cleanPath(journal->staging)).absolutePath()) == named.absolutePath();
+    return beside ? Journal::Found::Elsewhere : Journal::Found::Foreign;
+  }
   journal->target = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
   journal->staging = QDir(QFileInfo(journal->target).absolutePath()).filePath(stagingName);
   journal->trash = trashPath;
@@ -863,6 +1052,10 @@ Settled Settle(int parent, const QString& target, const QString& trashName, QStr
       return Settled::Unreadable;
     case Journal::Found::Foreign:
       return Settled::Foreign;
+    case Journal::Found::Elsewhere:
+      if (!journal.done) return Settled::Copied;
+      RemoveAt(parent, QFile::encodeName(trashName).constData(), 0);
+      return Settled::CopiedRemoved;
     case Journal::Found::Read:
       break;
   }
@@ -952,9 +1145,33 @@ void claExportTarget::RemoveStagingsNow() {
   HoldOtherThreads();
   for (Slot& slot : gStagings)
     if (slot.used.load(std::memory_order_acquire)) RemoveNow(slot.path);
+  for (LockSlot& slot : gLocks)
+    if (slot.process == ::getpid())
+      if (const int fd = slot.fd.exchange(-1, std::memory_order_acq_rel); fd >= 0) LetGoOf(slot.path, fd);
 }
 
 claExportTarget::Left claExportTarget::RemoveStale(const QString& target) {
+  // Under the target's lock: a run that holds it settles what it finds itself, and a settling
+  // beside its move would put earlier files back among the ones it places.
+  int fd = -1;
+  QString other;
+  switch (TakeLock(target, &fd, &other, nullptr)) {
+    case Taken::Busy:
+    case Taken::Denied:
+      return {};
+    case Taken::Yes: {
+      Left left = SettleAll(target, true);
+      LetGoOf(QFile::encodeName(LockPath(target)).constData(), fd);
+      return left;
+    }
+    case Taken::NoFolder:
+    case Taken::NoLock:
+      break;
+  }
+  return SettleAll(target, false);
+}
+
+claExportTarget::Left claExportTarget::SettleAll(const QString& target, bool held) {
   Left left;
   const QFileInfo info(target);
   const QString targetName = info.fileName();
@@ -982,7 +1199,11 @@ claExportTarget::Left claExportTarget::RemoveStale(const QString& target) {
   // The moves an ended Install left half made are settled first: their build folders hold the
   // files that go back there.
   QSet<QString> kept;
-  QList<Owner> held;  // owners of a move that is not settled: all their folders stay
+  // Owners of a move that is not settled: all their folders stay, and are named as its trash
+  // folder is.
+  QHash<QString, QStringList*> keptBy;
+  const auto key = [](const Owner& owner) -> QString { return QString::number(owner.pid) + u'~' + owner.mark; };
+  QSet<QString> copiedDone;  // owners of a done move into the folder the target was copied from
   // Moves that were done first: they end the journals of earlier moves that they name, which
   // would otherwise be replayed over the site the done move put in place.
   for (const bool doneOnly : {true, false})
@@ -1008,13 +1229,22 @@ claExportTarget::Left claExportTarget::RemoveStale(const QString& target) {
           break;
         case Settled::Unreadable:
           kept.insert(name);
-          held.append(owner);
+          keptBy.insert(key(owner), &left.alongside);
           tell(left.unreadable, name);
           break;
         case Settled::Foreign:
           kept.insert(name);
-          held.append(owner);
+          keptBy.insert(key(owner), &left.alongside);
           tell(left.foreign, name);
+          break;
+        case Settled::Copied:
+          kept.insert(name);
+          keptBy.insert(key(owner), &left.copied);
+          tell(left.copied, name);
+          break;
+        case Settled::CopiedRemoved:
+          copiedDone.insert(key(owner));
+          tell(left.removed, name);
           break;
       }
     }
@@ -1027,17 +1257,29 @@ claExportTarget::Left claExportTarget::RemoveStale(const QString& target) {
       tell(left.earlier, name);
       continue;
     }
-    if (VerdictOf(name, targetName) == claRunOwner::Verdict::Elsewhere) {
+    const claRunOwner::Verdict verdict = VerdictOf(name, targetName);
+    if (verdict == claRunOwner::Verdict::Elsewhere) {
       tell(left.elsewhere, name);
       continue;
     }
-    // The folders of a move that is not settled stay with it; its trash folder is named.
-    if (!Ended(name, targetName) || held.contains(owner)) continue;
+    // The folders of a move that is not settled stay with it, named with its trash folder.
+    if (const auto it = keptBy.constFind(key(owner)); it != keptBy.cend() && verdict == claRunOwner::Verdict::Ended) {
+      tell(**it, name);
+      continue;
+    }
+    if (verdict != claRunOwner::Verdict::Ended) {
+      // A run that holds no lock on the target the caller holds writes none of it: its folders
+      // (another machine's, a copy's of a run still going, one whose mark cannot be read) are named.
+      if (held && verdict != claRunOwner::Verdict::Mine) tell(left.unknown, name);
+      continue;
+    }
     if (!ownFolder(name)) {
       tell(left.foreign, name);
       continue;
     }
     RemoveAt(parentFd.Fd(), QFile::encodeName(name).constData(), 0);
+    // The build folder that came with a copied target is told with its trash folder.
+    if (copiedDone.contains(key(owner))) tell(left.removed, name);
   }
   return left;
 }
@@ -1087,7 +1329,7 @@ QString claExportTarget::RefusalKey(const QString& target, const QString& projec
 }
 
 void claExportTarget::SettleBeside() {
-  const Left found = RemoveStale(mFolder);
+  const Left found = SettleAll(mFolder, mLock >= 0);
   const auto merge = [](QStringList& into, const QStringList& from) {
     for (const QString& item : from)
       if (!into.contains(item)) into.append(item);
@@ -1099,9 +1341,13 @@ void claExportTarget::SettleBeside() {
   merge(mLeft.foreign, found.foreign);
   merge(mLeft.earlier, found.earlier);
   merge(mLeft.elsewhere, found.elsewhere);
+  merge(mLeft.alongside, found.alongside);
+  merge(mLeft.unknown, found.unknown);
+  merge(mLeft.copied, found.copied);
+  merge(mLeft.removed, found.removed);
   mKeptAside.clear();
-  for (const QStringList* list :
-       {&mLeft.unreadable, &mLeft.incomplete, &mLeft.foreign, &mLeft.earlier, &mLeft.elsewhere, &mLeft.changed})
+  for (const QStringList* list : {&mLeft.unreadable, &mLeft.incomplete, &mLeft.foreign, &mLeft.earlier, &mLeft.elsewhere,
+                                  &mLeft.alongside, &mLeft.unknown, &mLeft.copied, &mLeft.removed, &mLeft.changed})
     merge(mKeptAside, *list);
 }
 
@@ -1133,6 +1379,14 @@ QString claExportTarget::LeftText(const QString& target, const Left& left) {
     lines << Multilingual::GetString(QStringLiteral("ProjectExportEarlierFoldersLeft"), folder, Shown(left.earlier, true));
   if (!left.elsewhere.isEmpty())
     lines << Multilingual::GetString(QStringLiteral("ProjectExportElsewhereFoldersLeft"), folder, Shown(left.elsewhere, true));
+  if (!left.alongside.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportAlongsideFoldersLeft"), folder, Shown(left.alongside, true));
+  if (!left.unknown.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportUnknownFoldersLeft"), folder, Shown(left.unknown, true));
+  if (!left.copied.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportCopiedFoldersLeft"), folder, Shown(left.copied, true));
+  if (!left.removed.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportCopiedFoldersRemoved"), folder, Shown(left.removed, true));
   if (!left.ended.isEmpty())
     lines << Multilingual::GetString(QStringLiteral("ProjectExportEndedFoldersRemoved"), folder, Shown(left.ended, true));
   return lines.join(u'\n');
@@ -1150,7 +1404,78 @@ QString claExportTarget::EndedText() const {
   return LeftText(mFolder, left);
 }
 
+void claExportTarget::Take(const std::function<void(const QString&)>& waiting) {
+  if (mLock >= 0 || mFree) return;
+  // The folder that holds the lock is made as the build folder's is.
+  try {
+    claHost::MakeFolder(QFileInfo(mFolder).absolutePath());
+  } catch (const claFileSystemException&) {
+    // MakeStaging tells why.
+    return;
+  }
+  QString told;
+  const std::function<void(const QString&)> tell = [&](const QString& other) {
+    const QString text = Multilingual::GetString(QStringLiteral("ProjectExportWaitingForOther"), QDir::toNativeSeparators(mFolder), other);
+    if (text != std::exchange(told, text) && waiting) waiting(text);
+  };
+  QString other;
+  switch (TakeLock(mFolder, &mLock, &other, &tell)) {
+    case Taken::Yes:
+      mLockPath = QFile::encodeName(LockPath(mFolder));
+      mLockSlot = RegisterLock(mLockPath, mLock);
+      mRefusal.clear();
+      break;
+    case Taken::NoLock:
+      mFree = true;
+      break;
+    case Taken::Denied:
+      mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportLockDenied"), QDir::toNativeSeparators(mFolder),
+                                         QDir::toNativeSeparators(LockPath(mFolder)), other);
+      break;
+    case Taken::Busy:
+    case Taken::NoFolder:
+      break;
+  }
+}
+
+bool claExportTarget::Holds() {
+  if (mLock >= 0 || mFree) return true;
+  if (!mRefusal.isEmpty()) return false;
+  QString other;
+  switch (TakeLock(mFolder, &mLock, &other, nullptr)) {
+    case Taken::Yes:
+      mLockPath = QFile::encodeName(LockPath(mFolder));
+      mLockSlot = RegisterLock(mLockPath, mLock);
+      return true;
+    case Taken::NoLock:
+      mFree = true;
+      return true;
+    case Taken::NoFolder:
+      // Nothing beside the target yet, nor the target: the next step, which makes its folder, takes it.
+      return true;
+    case Taken::Busy:
+      mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportTakenByOther"), QDir::toNativeSeparators(mFolder), other);
+      return false;
+    case Taken::Denied:
+      mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportLockDenied"), QDir::toNativeSeparators(mFolder),
+                                         QDir::toNativeSeparators(LockPath(mFolder)), other);
+      return false;
+  }
+  return false;
+}
+
+void claExportTarget::LetGo() {
+  // Taken from RemoveStagingsNow first: either lets go of it, never both.
+  if (mLock >= 0 && (mLockSlot < 0 || gLocks[mLockSlot].fd.exchange(-1, std::memory_order_acq_rel) >= 0))
+    LetGoOf(mLockPath.constData(), mLock);
+  ReleaseLock(std::exchange(mLockSlot, -1));
+  mLock = -1;
+  mFree = false;
+}
+
 bool claExportTarget::HoldsOnlyThisSite() {
+  // Another run holds the target: whatever the folder holds now is its work under way.
+  if (!Holds()) return true;
   // An export ended part way is settled before the folder is judged: its listing may be in the
   // trash folder beside it.
   SettleBeside();
@@ -1181,6 +1506,7 @@ void Record(const QString& target) {
 
 QString claExportTarget::MakeStaging() {
   claHost::MakeFolder(QFileInfo(mFolder).absolutePath());
+  if (!Holds()) throw claFileSystemException(mRefusal, mFolder, mRefusal, EBUSY);
   // What builds of this target left that were ended before they could remove it.
   SettleBeside();
   Record(mFolder);
@@ -1208,9 +1534,14 @@ void claExportTarget::DiscardStaging() {
   }
   mSlot = -1;
   mStaging.clear();
+  LetGo();
 }
 
 bool claExportTarget::Install() {
+  if (!Holds()) {
+    Host().Error(mRefusal);
+    return false;
+  }
   QStringList files;
   QStringList folders;
   Tree(mStaging, &files, &folders);
@@ -1348,6 +1679,12 @@ bool claExportTarget::Install() {
     if (SameBytes(built, Place(targetFd.Fd(), rel, false))) same.insert(rel);
   }
   QSet<QString> aside;
+  QHash<QString, Seen> seen;  // what each step that moves a file aside takes, as the plan saw it
+  const auto goesAside = [&](const QString& rel) {
+    journal.steps.append({Journal::Aside, rel});
+    aside.insert(rel);
+    seen.insert(rel, Seen::Of(Place(targetFd.Fd(), rel, false)));
+  };
   QStringList old(mOldListing.cbegin(), mOldListing.cend());
   old.sort();
   old.append(ListingName);
@@ -1356,18 +1693,14 @@ bool claExportTarget::Install() {
     if (same.contains(rel) || rel.endsWith(QLatin1Char('/')) || !Exists(path) ||
         (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()))
       continue;
-    journal.steps.append({Journal::Aside, rel});
-    aside.insert(rel);
+    goesAside(rel);
   }
   for (const QString& rel : std::as_const(files)) {
     const QString path = target.filePath(rel);
     const QFileInfo there(path);
     // A folder of the user's where the export has a file is never moved away.
     if (there.isDir() && !there.isSymLink()) return fail(rel);
-    if (Exists(path) && !aside.contains(rel) && !same.contains(rel)) {
-      journal.steps.append({Journal::Aside, rel});
-      aside.insert(rel);
-    }
+    if (Exists(path) && !aside.contains(rel) && !same.contains(rel)) goesAside(rel);
   }
   for (const QString& rel : std::as_const(folders)) {
     const QString path = target.filePath(rel);
@@ -1410,6 +1743,15 @@ bool claExportTarget::Install() {
     QDir(journal.trash).removeRecursively();
     return fail(why);
   }
+  // The folder the plan looked at is the one the moves go into.
+  {
+    struct stat planned {}, now {};
+    if (::fstat(targetFd.Fd(), &planned) != 0 || ::fstat(places.target.Fd(), &now) != 0 || planned.st_dev != now.st_dev ||
+        planned.st_ino != now.st_ino) {
+      QDir(journal.trash).removeRecursively();
+      return fail(Multilingual::GetString(QStringLiteral("ProjectExportChangedDuringMove"), QDir::toNativeSeparators(mFolder)));
+    }
+  }
   // What a failed move could not put back stays in the trash folder, which the next export
   // settles; the end says so, and where.
   const auto undo = [&](const QString& why) {
@@ -1425,20 +1767,30 @@ bool claExportTarget::Install() {
     return false;
   };
 
+  const auto changed = [&](const QString& rel) {
+    return undo(Multilingual::GetString(QStringLiteral("ProjectExportChangedDuringMove"), QDir::toNativeSeparators(rel)));
+  };
   for (const Journal::Step& step : std::as_const(journal.steps)) {
     bool done = true;
     switch (step.kind) {
-      case Journal::Aside:
-        done = Rename(Place(places.target.Fd(), step.rel, false), MovedPlace(places, step.rel, true));
+      case Journal::Aside: {
+        const At there = Place(places.target.Fd(), step.rel, false);
+        if (!seen.value(step.rel).Still(there)) return changed(step.rel);
+        done = Rename(there, MovedPlace(places, step.rel, true));
         break;
+      }
       case Journal::Made: {
         const At there = Place(places.target.Fd(), step.rel, false);
         done = there.Open() && ::mkdirat(there.folder.Fd(), there.name.constData(), 0777) == 0;
         break;
       }
-      case Journal::Placed:
-        done = Rename(Place(places.staging.Fd(), step.rel, false), Place(places.target.Fd(), step.rel, false));
+      case Journal::Placed: {
+        // Where the plan saw nothing, or took what it saw aside: anything there now is another's.
+        const At there = Place(places.target.Fd(), step.rel, false);
+        if (ExistsAt(there)) return changed(step.rel);
+        done = Rename(Place(places.staging.Fd(), step.rel, false), there);
         break;
+      }
       case Journal::Emptied:
       case Journal::Ends:
         continue;
@@ -1467,7 +1819,7 @@ bool claExportTarget::Install() {
   // What the ended moves kept goes now where its run is gone, and is named; the rest stays, named
   // by the runs that find it.
   if (!ended.isEmpty()) {
-    const Left found = RemoveStale(mFolder);
+    const Left found = SettleAll(mFolder, mLock >= 0);
     for (const QString& name : ended)
       if (const QString path = QDir(QFileInfo(mFolder).absolutePath()).filePath(name); !Exists(path)) mLeft.ended.append(path);
     mLeft.changed += found.changed;

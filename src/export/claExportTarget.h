@@ -2,6 +2,8 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class claHeldByTarget;
@@ -17,6 +19,14 @@ class claHeldByTarget;
 // mix: the moves are renames written to a journal before the first is made, and the next export
 // of the target (HoldsOnlyThisSite, MakeStaging) puts the old site and its listing back from it
 // before anything else, then removes what the ended process left beside the target.
+//
+// One run writes a target at a time: a run takes the target (Take, or the first of
+// HoldsOnlyThisSite, MakeStaging and Install) with a lock on a file beside it (".TARGET.solvanto-lock")
+// that the kernel holds for the run's process until the run lets go (DiscardStaging, the
+// destructor) or the process ends, however (a signal; a paused process holds it still). The lock
+// decides, not the names of the folders beside the target: runs of this process, of another one
+// and of another machine sharing the folder alike. A run that finds the target taken waits for
+// the other (Take) or is refused in words naming it.
 class claExportTarget {
  public:
   // The listing file in an exported folder.
@@ -32,25 +42,37 @@ class claExportTarget {
   claExportTarget& operator=(const claExportTarget&) = delete;
 
   const QString& Folder() const { return mFolder; }
+  // Takes the target for this run, waiting while another run holds it: `waiting` is told first
+  // whom it waits for (the other run's process and machine, as its lock file names them), and
+  // again when another run holds it next. Where the folder beside the target cannot hold a lock
+  // (a file system without locks) the run goes on without it.
+  void Take(const std::function<void(const QString& text)>& waiting);
+  // Why this run cannot have the target: another run, named, holds it, or another user's lock file
+  // that this user cannot open stands beside it; empty while it can. Set
+  // by the first of HoldsOnlyThisSite, MakeStaging and Install that found the target taken,
+  // which take it without waiting; from then on MakeStaging and Install refuse with it.
+  const QString& Refusal() const { return mRefusal; }
   // Whether the folder is missing, empty, or holds an earlier export of this site (whose listing
   // is read then); false when it holds somebody else's files, which only the user's word lets
-  // the export go in among (Consent).
+  // the export go in among (Consent). True, without a look, when another run holds the target:
+  // MakeStaging then refuses, naming it.
   bool HoldsOnlyThisSite();
   void Consent() { mConsented = true; }
 
   // Makes the build folder beside the target, known to RemoveStagingsNow and recorded in the run's
   // temporary folder before it exists; throws claIOException when none can be made. The build
   // writes into it only the files whose bytes the target does not hold at their place
-  // (claHeldByTarget): Install keeps the others where they are.
+  // (claHeldByTarget): Install keeps the others where they are. Throws claFileSystemException
+  // naming the other run when another run holds the target.
   QString MakeStaging();
   const QString& Staging() const { return mStaging; }
-  // Removes the build folder (a cancelled or failed build, or after Install); with system calls
-  // alone, asking for no memory, where it can.
+  // Removes the build folder (a cancelled or failed build, or after Install), and lets go of the
+  // target; with system calls alone, asking for no memory, where it can.
   void DiscardStaging();
-  // Removes the build folders of every target of the process that has one, with system calls
-  // alone: for a process that ends at once (a signal, memory that ran out inside a library). The
-  // process's other threads are held first and stay so: the caller ends the process next.
-  // Async-signal-safe.
+  // Removes the build folders of every target of the process that has one, and the lock files of
+  // the targets it holds, with system calls alone: for a process that ends at once (a signal,
+  // memory that ran out inside a library). The process's other threads are held first and stay
+  // so: the caller ends the process next. Async-signal-safe.
   static void RemoveStagingsNow();
   // What the settling of the folders beside a target left there, and names: each a full path,
   // but `missing`, which is relative to the target.
@@ -62,6 +84,13 @@ class claExportTarget {
     QStringList foreign;     // folders named for the target that cannot surely be this user's own work
     QStringList earlier;     // folders that versions before marks left: nothing tells their maker
     QStringList elsewhere;   // folders of this machine's builds in another process-number space
+    QStringList alongside;   // the other folders of the runs whose unreadable or foreign folders stay: left with them
+    QStringList unknown;     // folders of builds not known to have ended (another machine's) that hold no lock on the target
+    // Folders of a move into a folder of the target's name elsewhere, which the target was copied
+    // or moved from with them: left (`copied`), or removed where their record says that move was
+    // done and all they hold was to go (`removed`).
+    QStringList copied;
+    QStringList removed;
     QStringList ended;       // trash folders of earlier cut-off moves that a completed move ended and removed
   };
   // Removes the folders beside `target` that builds of it made and left, their process gone
@@ -71,13 +100,16 @@ class claExportTarget {
   // target, a build folder of its own run beside it and plain relative paths: anything else stays,
   // and is answered. A move whose journal cannot be read is not undone: its folders stay, with the
   // old site's files moved aside into them, and are answered; so is a move that could not be
-  // undone whole. A rollback takes back only files as the move placed them.
+  // undone whole. A rollback takes back only files as the move placed them. Every folder left
+  // is named but those of a run that holds the target, which nothing here touches: while another
+  // run holds it, nothing is settled at all.
   static Left RemoveStale(const QString& target);
   // What the user is told of `left` beside `target`: where the kept files are, what is missing,
   // what was left alone. Empty when there is nothing.
   static QString LeftText(const QString& target, const Left& left);
-  // Every folder and file that the settling left beside or in the target and that the user is
-  // told of (KeptAsideText), found by HoldsOnlyThisSite or MakeStaging. Empty when there is none.
+  // Every folder and file that the settling left beside or in the target, or removed from beside
+  // it as a copied target's, and that the user is told of (KeptAsideText), found by
+  // HoldsOnlyThisSite or MakeStaging. Empty when there is none.
   const QStringList& KeptAside() const { return mKeptAside; }
   QString KeptAsideText() const;
   // A folder of the run's own (a build's temporary folder without a window) that
@@ -95,6 +127,8 @@ class claExportTarget {
   // completes ends the journals of every earlier move into the target that was not settled (its
   // run in another process space or on another machine, or its rollback cut short): none of them
   // is replayed over the new site; their folders go where their run is gone (EndedText names them).
+  // Each move moves aside only what the plan saw at its place and places a file only where
+  // nothing stands: anything else stops the move, which is undone and told.
   bool Install();
   // The folders of earlier cut-off moves that the last Install ended and removed; empty for none.
   QString EndedText() const;
@@ -109,6 +143,16 @@ class claExportTarget {
   std::unique_ptr<claHeldByTarget> mHeld;  // what the build in mStaging left to the target
   QStringList mKeptAside;
   Left mLeft;
+  int mLock = -1;         // the open lock file while this run holds the target
+  QByteArray mLockPath;   // its path, for letting go without asking for memory
+  int mLockSlot = -1;     // where RemoveStagingsNow finds it, -1 for nowhere
+  bool mFree = false;     // the folder beside the target holds no lock: the run goes without one
+  QString mRefusal;
 
+  // Whether this run holds the target (or goes without a lock), taking it without waiting.
+  bool Holds();
+  void LetGo();
   void SettleBeside();
+  // RemoveStale by a caller that holds the target (`held`), or finds it free of any lock.
+  static Left SettleAll(const QString& target, bool held);
 };

@@ -5,6 +5,7 @@
 // chosen rename (the test hook SOLVANTO_TEST_KILL_AFTER_MOVES), at a chosen removal of the old
 // site's files (this binary's own unlink and rmdir, below), and the signal comes at any moment.
 #include "Multilingual.h"
+#include "claException.h"
 #include "claExportTarget.h"
 #include "claFileWriter.h"
 #include "claHost.h"
@@ -13,7 +14,10 @@
 #include "claSiteFileSync.h"
 #include "claTextFile.h"
 #include "support/claAddressSpaceRoom.h"
+#include "support/claOtherUserFolder.h"
 #include "support/claSmallDisk.h"
+#include "support/claUnprivilegedUser.h"
+#include "support/claWaitFor.h"
 #include "claFolderSnapshot.h"
 #include "claHeldByTarget.h"
 
@@ -24,6 +28,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -61,6 +66,9 @@ std::atomic<int> gStagingKillAt{-1};  // removals inside a build folder let thro
 std::atomic<int> gStagingRemovals{0};
 std::atomic<bool> gRecording{false};
 std::atomic<int> gRenamesLeft{-1};  // renames let through before every further one fails; -1 all
+std::atomic<int> gStopAfter{-1};    // renames after which the process stops itself (SIGSTOP); -1 none
+std::atomic<int> gRenamed{0};
+std::function<void()> gAfterFirstRename;  // run once, after the next rename
 std::mutex gLock;
 struct Event {
   char kind;  // 's' a file system synced, 'f' a file synced, 'u' a removal, 'r' a rename (to `path`)
@@ -137,7 +145,11 @@ int renameat(int from, const char* a, int to, const char* b) {
     return -1;
   }
   if (trace::gRecording.load()) trace::Record('r', trace::PathAt(to, b));
-  return next(from, a, to, b);
+  const int renamed = next(from, a, to, b);
+  // A pause in the middle of a move, as Ctrl+Z or a stalled machine makes one.
+  if (const int stop = trace::gStopAfter.load(); stop > 0 && trace::gRenamed.fetch_add(1) + 1 == stop) ::raise(SIGSTOP);
+  if (trace::gAfterFirstRename) std::exchange(trace::gAfterFirstRename, nullptr)();
+  return renamed;
 }
 int rename(const char* a, const char* b) {
   static const auto next = trace::Next<int (*)(const char*, const char*)>("rename");
@@ -366,11 +378,13 @@ TEST(ExportTarget, AKillAtAnyMoveOfTheSiteLeavesTheOldSiteOrTheNewOneForTheNextE
       if (ended == Ended::Installed) break;
       ++killed;
       // The next export settles what the killed one left before it judges the folder.
-      claExportTarget next(target, kSite);
-      EXPECT_TRUE(next.HoldsOnlyThisSite()) << "the folder no longer holds the site's listing";
-      const Tree found = QFileInfo::exists(target) ? Snapshot(target) : Tree();
-      EXPECT_TRUE(found == old || found == built) << "a mix: " << QStringList(found.keys()).join(u' ').toStdString();
-      EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+      {
+        claExportTarget next(target, kSite);
+        EXPECT_TRUE(next.HoldsOnlyThisSite()) << "the folder no longer holds the site's listing";
+        const Tree found = QFileInfo::exists(target) ? Snapshot(target) : Tree();
+        EXPECT_TRUE(found == old || found == built) << "a mix: " << QStringList(found.keys()).join(u' ').toStdString();
+        EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+      }
       ASSERT_TRUE(Export(target, kNewSite));
       EXPECT_EQ(Snapshot(target), built);
       EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
@@ -637,8 +651,12 @@ TEST(ExportTarget, AJournalThatCannotBeReadKeepsTheOldSitesFilesAndSaysWhere) {
       ASSERT_TRUE(QDir().mkdir(journal));
     }
 
-    claExportTarget next(target, kSite);
-    next.HoldsOnlyThisSite();
+    // Each run in turn, as one export ends before the next takes the folder.
+    auto next = std::make_unique<claExportTarget>(target, kSite);
+    next->HoldsOnlyThisSite();
+    const QStringList nextKept = next->KeptAside();
+    const QString nextText = next->KeptAsideText();
+    next.reset();
     claExportTarget::RemoveEndedRuns();
     claExportTarget again(target, kSite);
     again.HoldsOnlyThisSite();
@@ -653,11 +671,19 @@ TEST(ExportTarget, AJournalThatCannotBeReadKeepsTheOldSitesFilesAndSaysWhere) {
                          (aside.open(QIODevice::ReadOnly) && aside.readAll() == it.value());
       EXPECT_TRUE(found) << it.key().toStdString() << " is lost";
     }
-    ASSERT_EQ(next.KeptAside(), QStringList{trash});
-    EXPECT_EQ(next.KeptAsideText(), Multilingual::GetString(QStringLiteral("ProjectExportOldFilesKept"),
-                                                            QDir::toNativeSeparators(target), QDir::toNativeSeparators(trash)));
-    EXPECT_TRUE(next.KeptAsideText().contains(QDir::toNativeSeparators(trash))) << next.KeptAsideText().toStdString();
-    EXPECT_EQ(again.KeptAside(), QStringList{trash});
+    // The trash folder, and the build folder of the same run that stays with it, each named.
+    QString staging;
+    for (const QString& name : Beside(target))
+      if (!name.contains(QStringLiteral("solvanto-export-old-"))) staging = QFileInfo(target).absolutePath() + u'/' + name;
+    ASSERT_FALSE(staging.isEmpty()) << "the killed run's build folder went";
+    ASSERT_EQ(nextKept, (QStringList{trash, staging}));
+    EXPECT_EQ(nextText, Multilingual::GetString(QStringLiteral("ProjectExportOldFilesKept"), QDir::toNativeSeparators(target),
+                                                QDir::toNativeSeparators(trash)) +
+                            u'\n' +
+                            Multilingual::GetString(QStringLiteral("ProjectExportAlongsideFoldersLeft"), QDir::toNativeSeparators(target),
+                                                    QDir::toNativeSeparators(staging)));
+    EXPECT_TRUE(nextText.contains(QDir::toNativeSeparators(trash))) << nextText.toStdString();
+    EXPECT_EQ(again.KeptAside(), (QStringList{trash, staging}));
   }
 }
 
@@ -1972,5 +1998,335 @@ TEST(ExportTarget, AHardLinkToAHeldPageOnAFuseMountIsNoChange) {
   struct stat now {};
   ASSERT_EQ(::stat(QFile::encodeName(target + "/about.html").constData(), &now), 0);
   EXPECT_EQ(now.st_ino, was.st_ino) << "the held page was replaced";
+  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+}
+
+namespace {
+// Sites of one project that two builds put into one folder: the first as the folder held it, then
+// what two runs of the project build, each of its own files.
+const Tree kEarlier = {{"index.html", "<p>earlier</p>"}, {"about.html", "<p>earlier about</p>"}, {"media/", {}},
+                       {"media/a.png", "earlier picture"}};
+const Tree kFirstRun = {{"index.html", "<p>first</p>"}, {"about.html", "<p>first about</p>"}, {"media/", {}},
+                        {"media/a.png", "first picture"}, {"news.html", "<p>first news</p>"}};
+const Tree kSecondRun = {{"index.html", "<p>second</p>"}, {"about.html", "<p>second about</p>"}, {"media/", {}},
+                         {"media/a.png", "second picture"}, {"contact.html", "<p>second contact</p>"}};
+
+// The lock file beside `target`, there only while a run holds it.
+QString LockBeside(const QString& target) {
+  const QFileInfo info(target);
+  return QDir(info.absolutePath()).filePath(u'.' + info.fileName() + QStringLiteral(".solvanto-lock"));
+}
+
+// How the second build runs: on this machine as it is, under another host name, or with another
+// machine id (each in a namespace of its own, as a machine sharing the folder would be).
+enum class Machine { Same, OtherHostName, OtherMachineId };
+
+// The program and arguments that run this test binary's child build under `machine`; empty, with
+// the reason in `why`, where no namespace can be had.
+QStringList Under(Machine machine, const QString& machineId, QString* why) {
+  if (machine == Machine::Same) return {};
+  const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+  if (unshare.isEmpty()) {
+    *why = QStringLiteral("no unshare program");
+    return {};
+  }
+  QStringList command{unshare};
+  if (::geteuid() != 0) command << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+  if (machine == Machine::OtherHostName)
+    command << QStringLiteral("--uts") << QStringLiteral("--") << QStringLiteral("sh") << QStringLiteral("-c")
+            << QStringLiteral("hostname solvanto-other-host && exec \"$@\"") << QStringLiteral("sh");
+  else
+    command << QStringLiteral("--mount") << QStringLiteral("--") << QStringLiteral("sh") << QStringLiteral("-c")
+            << QStringLiteral("mount --bind \"$0\" /etc/machine-id && exec \"$@\"") << machineId;
+  // The namespace must be there: a probe runs `true` in it.
+  QProcess probe;
+  probe.start(command.front(), command.mid(1) << QStringLiteral("true"));
+  if (!probe.waitForFinished(kProgramExit.ms) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+    *why = QStringLiteral("no namespace for it here: ") + QString::fromLocal8Bit(probe.readAllStandardError()).trimmed() +
+           probe.errorString();
+    return {};
+  }
+  return command;
+}
+
+struct TwoBuildsRow {
+  const char* name;
+  Machine machine;
+};
+
+class TwoBuildsIntoOneFolder : public ::testing::TestWithParam<TwoBuildsRow> {};
+}  // namespace
+
+// A child build of this binary (the second of TwoBuildsIntoOneFolder): the command line's steps,
+// its target and site named by the environment; what it is told goes to its standard output.
+TEST(ExportTargetChild, DISABLED_BuildsAsTheCommandLineDoes) {
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QString target = qEnvironmentVariable("SOLVANTO_TEST_TARGET");
+  ASSERT_FALSE(target.isEmpty());
+  const auto say = [](const QString& line) {
+    std::fputs((line + u'\n').toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+  };
+  claExportTarget export_(target, kSite);
+  export_.Take(say);
+  if (!export_.HoldsOnlyThisSite()) {
+    say(QStringLiteral("refused: the folder holds other files"));
+    std::_Exit(1);
+  }
+  QString staging;
+  try {
+    staging = export_.MakeStaging();
+  } catch (const claException& refusal) {
+    say(refusal.Message());
+    std::_Exit(1);
+  }
+  Write(staging, kSecondRun);
+  const bool installed = export_.Install();
+  export_.DiscardStaging();
+  say(installed ? QStringLiteral("Built into ") + target : QStringLiteral("not built"));
+  std::fflush(nullptr);
+  std::_Exit(installed ? 0 : 1);
+}
+
+// Two builds into one folder, the first paused (SIGSTOP) in the middle of its move: the second
+// waits for it, naming it, whatever machine it runs on, and the folder ends one whole site.
+TEST_P(TwoBuildsIntoOneFolder, TheSecondWaitsForThePausedOneAndTheFolderHoldsOneSite) {
+  const TwoBuildsRow& row = GetParam();
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString machineId = temp.filePath(QStringLiteral("machine-id"));
+  {
+    QFile id(machineId);
+    ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+    id.write("0123456789abcdef0123456789abcdef\n");
+  }
+  if (row.machine == Machine::OtherMachineId && !QFileInfo::exists(QStringLiteral("/etc/machine-id")))
+    GTEST_SKIP() << "this machine has no /etc/machine-id to stand another one in for";
+  QString why;
+  const QStringList under = Under(row.machine, machineId, &why);
+  if (row.machine != Machine::Same && under.isEmpty()) GTEST_SKIP() << why.toStdString();
+
+  // What the second build alone puts into a folder: the site the folder must end with.
+  const QString alone = temp.filePath(QStringLiteral("alone/site"));
+  ASSERT_TRUE(Export(alone, kEarlier));
+  {
+    claExportTarget export_(alone, kSite);
+    ASSERT_TRUE(export_.HoldsOnlyThisSite());
+    Write(export_.MakeStaging(), kSecondRun);
+    ASSERT_TRUE(export_.Install());
+  }
+  const Tree second = Snapshot(alone);
+
+  const QString target = temp.filePath(QStringLiteral("shared/site"));
+  ASSERT_TRUE(Export(target, kEarlier));
+  std::fflush(nullptr);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    trace::gRenamed.store(0);
+    trace::gStopAfter.store(2);
+    claExportTarget export_(target, kSite);
+    bool installed = export_.HoldsOnlyThisSite();
+    if (installed) {
+      Write(export_.MakeStaging(), kFirstRun);
+      installed = export_.Install();
+    }
+    export_.DiscardStaging();
+    ::_exit(installed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the first build ended before it paused in its move";
+  auto goOn = qScopeGuard([&] {
+    ::kill(first, SIGCONT);
+    ::waitpid(first, &status, 0);
+  });
+
+  QProcess other;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("SOLVANTO_TEST_TARGET"), target);
+  other.setProcessEnvironment(env);
+  const QStringList child{QCoreApplication::applicationFilePath(),
+                          QStringLiteral("--gtest_filter=ExportTargetChild.DISABLED_BuildsAsTheCommandLineDoes"),
+                          QStringLiteral("--gtest_also_run_disabled_tests")};
+  const QStringList command = under + child;
+  other.start(command.front(), command.mid(1));
+  ASSERT_TRUE(other.waitForStarted(kServerStart.ms)) << other.errorString().toStdString();
+  QByteArray told;
+  const QByteArray waiting = Multilingual::GetString(QStringLiteral("ProjectExportWaitingForOther"), QDir::toNativeSeparators(target),
+                                                     QString())
+                                 .section(u'(', 0, 0)
+                                 .toLocal8Bit();
+  // The second build says that it waits, naming the first: or it ends without waiting.
+  const bool waited = WaitFor(
+      [&] {
+        told += other.readAllStandardOutput();
+        return told.contains(waiting) || other.state() == QProcess::NotRunning;
+      },
+      kPublishRun, "the second build to wait or end");
+  told += other.readAllStandardOutput();
+  ASSERT_FALSE(waiting.trimmed().isEmpty());
+  EXPECT_TRUE(waited && told.contains(waiting)) << "the second build went on beside the paused one: " << told.toStdString();
+  EXPECT_TRUE(told.contains(QByteArray("process " + QByteArray::number(qint64(first)) + " on "))) << told.toStdString();
+
+  // The first goes on, ends whole; the second then builds the folder over it.
+  goOn.dismiss();
+  ::kill(first, SIGCONT);
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first build ended with " << status;
+  ASSERT_TRUE(other.waitForFinished(kPublishRun.ms));
+  told += other.readAllStandardOutput();
+  EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(other.exitCode(), 0) << told.toStdString() << other.readAllStandardError().toStdString();
+  EXPECT_TRUE(told.contains("Built into ")) << told.toStdString();
+  EXPECT_EQ(Snapshot(target), second) << "the folder holds a mix of the two builds' sites";
+  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  EXPECT_FALSE(QFileInfo::exists(LockBeside(target))) << "the lock stayed beside the folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportTarget, TwoBuildsIntoOneFolder,
+                         ::testing::Values(TwoBuildsRow{"SameMachine", Machine::Same},
+                                           TwoBuildsRow{"AnotherHostName", Machine::OtherHostName},
+                                           TwoBuildsRow{"AnotherMachineId", Machine::OtherMachineId}),
+                         [](const ::testing::TestParamInfo<TwoBuildsRow>& info) { return std::string(info.param.name); });
+
+// A target copied (or moved) elsewhere together with the folders that a cut-off export left beside
+// it: the next export of the copy names each of them, and removes them where their record says
+// all they hold was to go, or leaves them where they may hold the only earlier files.
+TEST(ExportTarget, ACopiedTargetsFoldersAreNamedAndRemovedOrLeft) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QString cp = QStandardPaths::findExecutable(QStringLiteral("cp"));
+  ASSERT_FALSE(cp.isEmpty());
+  const struct {
+    const char* name;
+    std::function<Ended(const QString&)> cut;  // the export cut off in its move
+    bool removed;                              // the copy's folders go
+    const char* key;                           // what the user is told of them
+  } rows[] = {
+      {"cut before the move was done", [](const QString& t) { return ExportKilledAfter(3, t, kNewSite); }, false,
+       "ProjectExportCopiedFoldersLeft"},
+      {"cut after the move was done", [](const QString& t) { return ExportKilledAtRemoval(0, t, kNewSite); }, true,
+       "ProjectExportCopiedFoldersRemoved"},
+  };
+  int row = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QString original = temp.filePath(QStringLiteral("original%1").arg(row));
+    const QString copy = temp.filePath(QStringLiteral("copy%1").arg(row++));
+    const QString target = original + QStringLiteral("/site");
+    ASSERT_NO_FATAL_FAILURE(ExportOldSiteWithUsersFiles(target));
+    ASSERT_EQ(r.cut(target), Ended::Killed);
+    const QStringList left = Beside(target);
+    ASSERT_EQ(left.size(), 2) << "a trash folder and a build folder: " << left.join(u' ').toStdString();
+    QProcess copying;
+    copying.start(cp, {QStringLiteral("-a"), original, copy});
+    ASSERT_TRUE(copying.waitForFinished(kProgramExit.ms) && copying.exitCode() == 0) << copying.readAllStandardError().toStdString();
+    const QString copied = copy + QStringLiteral("/site");
+    QStringList paths;
+    for (const QString& name : left) paths << QDir(copy).filePath(name);
+    paths.sort();
+
+    claExportTarget next(copied, kSite);
+    next.HoldsOnlyThisSite();
+    QStringList named = next.KeptAside();
+    named.sort();
+    EXPECT_EQ(named, paths) << "every folder the copy carries is named";
+    QStringList shown;
+    for (const QString& path : paths) shown << QDir::toNativeSeparators(path);
+    for (const QString& path : std::as_const(shown))
+      EXPECT_TRUE(next.KeptAsideText().contains(path)) << next.KeptAsideText().toStdString();
+    EXPECT_TRUE(next.KeptAsideText().startsWith(
+        Multilingual::GetString(QString::fromLatin1(r.key), QDir::toNativeSeparators(copied), QString()).section(u':', 0, 0)))
+        << next.KeptAsideText().toStdString();
+    for (const QString& path : std::as_const(paths))
+      EXPECT_EQ(QFileInfo::exists(path), !r.removed) << path.toStdString();
+    // The original is the original's: its own next export settles it as ever.
+    EXPECT_EQ(Beside(target), left);
+    claExportTarget own(target, kSite);
+    EXPECT_TRUE(own.HoldsOnlyThisSite());
+    EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  }
+}
+
+// Another writer changes the folder while a move is under way (a program, or a build that takes
+// no lock): the move takes aside only what its plan saw there and places a file only where nothing
+// stands, so it stops, puts the earlier site back and says which file it met.
+TEST(ExportTarget, AMoveThatMeetsAFileItsPlanDidNotSeeStopsAndUndoesItself) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const struct {
+    const char* name;
+    const char* rel;  // what the other writer writes, once the move's first rename is made
+  } rows[] = {
+      {"a file of the earlier site rewritten before it goes aside", "media/a.png"},
+      {"a file put where the build places a new one", "contact.html"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("t%1/site").arg(n++));
+    ASSERT_TRUE(Export(target, kOldSite));
+    Tree expected = Snapshot(target);
+    const QString rel = QString::fromLatin1(row.rel);
+    expected.insert(rel, "written by another");
+    ToldHost host;
+    bool installed = true;
+    {
+      claExportTarget export_(target, kSite);
+      ASSERT_TRUE(export_.HoldsOnlyThisSite());
+      Write(export_.MakeStaging(), kNewSite);
+      trace::gAfterFirstRename = [&] {
+        QFile file(QDir(target).filePath(rel));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("written by another");
+      };
+      installed = export_.Install();
+      trace::gAfterFirstRename = nullptr;
+    }
+    EXPECT_FALSE(installed) << "the move went on over a file its plan did not see";
+    const QString told = host.told.join(u'\n');
+    EXPECT_TRUE(told.contains(Multilingual::GetString(QStringLiteral("ProjectExportChangedDuringMove"), rel))) << told.toStdString();
+    EXPECT_EQ(Snapshot(target), expected) << "the earlier site is not back, or the other writer's file went";
+    EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  }
+}
+
+// Another user's lock beside the folder, which this user cannot open: the folder is refused in
+// words that name the file, never built into beside that user's run.
+TEST(ExportTarget, ALockFileThatCannotBeOpenedRefusesTheFolderInWords) {
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  claUnprivilegedUser user;
+  const claOtherUserFolder own(user.Uid());
+  ASSERT_TRUE(own.IsValid());
+  const QString target = own.FilePath(QStringLiteral("tmp/site"));
+  const QString lock = LockBeside(target);
+  {
+    // Closed to everybody but the super-user: as another user's lock is to this one.
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.setPermissions({}));
+  }
+  ASSERT_TRUE(user.Enter()) << user.Why().toStdString();
+  QString refusal, thrown;
+  {
+    claExportTarget export_(target, kSite);
+    EXPECT_TRUE(export_.HoldsOnlyThisSite());
+    refusal = export_.Refusal();
+    try {
+      export_.MakeStaging();
+    } catch (const claFileSystemException& e) {
+      thrown = e.Message();
+    }
+  }
+  user.Leave();
+  EXPECT_TRUE(refusal.contains(QDir::toNativeSeparators(lock))) << refusal.toStdString();
+  EXPECT_EQ(thrown, refusal) << "the build folder was made beside another user's run";
+  EXPECT_TRUE(QFileInfo::exists(lock)) << "another user's lock went";
+  EXPECT_FALSE(QFileInfo::exists(target));
   EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
 }

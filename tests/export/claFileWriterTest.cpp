@@ -250,11 +250,19 @@ TEST(FileWriter, ALaneHeldUpByOneFileLetsTheThreadsThatHandOverWriteTheirOwn) {
   ASSERT_EQ(::pipe(pipe), 0);
   const QByteArray slow(1 << 20, 's');  // far more than a pipe holds
   claFileWriter writer(1);
-  {
+  const auto holdUp = [&] {
     claTextFile held(QStringLiteral("/proc/self/fd/%1").arg(pipe[1]), QDateTime(), QStringConverter::Utf8, &writer);
     held.WriteUtf8(slow);
     held.Close();
-  }
+  };
+  // Where the budget leaves the writer no lane (one processor), the thread that hands a file over
+  // writes it itself, and would wait in the pipe until it is read: that file goes on a thread of
+  // its own then. Otherwise the lane holds it before any page is handed over.
+  std::thread holding;
+  if (claThreadBudget::Process().Threads() > 1)
+    holdUp();
+  else
+    holding = std::thread(holdUp);
   constexpr int kFiles = 40;  // many times what the lane queues
   std::promise<void> handedOver;
   std::future<void> handed = handedOver.get_future();
@@ -276,6 +284,7 @@ TEST(FileWriter, ALaneHeldUpByOneFileLetsTheThreadsThatHandOverWriteTheirOwn) {
     read.append(buffer, n);
   }
   hands.join();
+  if (holding.joinable()) holding.join();
   writer.Finish();
   ::close(pipe[0]);
   ::close(pipe[1]);

@@ -406,41 +406,50 @@ TEST(SiteWorkers, ATemplateTextAndTheSearchIndexAreTheSameInSmallWindowsAsInOne)
 }
 
 // Many windows of pages: the pages' threads, and those that build each window's texts and fit its
-// frames, are started once for the run, not again for every window, and the site stays the one a
-// single thread writes.
+// frames, are started once for the run, not again for every window. What a run starts is then no
+// function of how many windows its pages fill: the same site in many small windows starts no more
+// threads than in a few larger ones, nor those than in a single window (whose first and only
+// window's texts give the most work to helpers). On every number of processors, and the site stays
+// the one a single thread writes.
 TEST(SiteWorkers, ARunOfManyWindowsStartsItsThreadsOnce) {
+  const int usable = claThreadBudget::UsableProcessors();
+  if (usable < 2) GTEST_SKIP() << "one processor: the run starts no threads";
   claThreadBudget& budget = claThreadBudget::Process();
-  const quint64 threads = quint64(budget.Threads());
-  if (threads < 2) GTEST_SKIP() << "one processor: the run starts no threads";
   QTemporaryDir temp;
   const QString brochure = WriteBrochure(temp);
   ASSERT_FALSE(brochure.isEmpty());
-  constexpr size_t kWindowTexts = 60;
   constexpr int kPages = 240;
-  QMap<QString, QByteArray> built[2];
-  quint64 started = 0;
-  const Workers ways[2] = {Workers::OneThread, Workers::Pool};
-  for (int w = 0; w < 2; ++w) {
-    SCOPED_TRACE(w == 0 ? "one thread" : "pool");
+  // Texts a window holds: every text of the site, twelve windows' worth, seventy-two windows' worth.
+  constexpr size_t kWindows[] = {size_t(-1), 60, 10};
+  const auto build = [&](Workers workers, size_t windowTexts, quint64* started) {
     const OwnContentDates dates;
     const qint64 began = QDateTime::currentSecsSinceEpoch();
     Site site(brochure, kPages, 3);
     const quint64 before = budget.Started();
-    const claSiteBuild::Result result = site.Run(ways[w], kWindowTexts);
-    if (w == 1) started = budget.Started() - before;
+    const claSiteBuild::Result result = site.Run(workers, windowTexts);
+    if (started) *started = budget.Started() - before;
     const qint64 ended = QDateTime::currentSecsSinceEpoch();
-    ASSERT_EQ(result.ending, claSiteBuild::Ending::Built)
+    EXPECT_EQ(result.ending, claSiteBuild::Ending::Built)
         << result.failure.toStdString() << site.host.programErrors.join(u'\n').toStdString();
-    built[w] = FolderSnapshot(site.Out());
-    MaskDigests(built[w]);
-    MaskClock(built[w], began, ended);
+    QMap<QString, QByteArray> files = FolderSnapshot(site.Out());
+    MaskDigests(files);
+    MaskClock(files, began, ended);
+    return files;
+  };
+  std::vector<int> counts;
+  for (const int processors : {2, 3, 6, usable})
+    if (processors <= usable && std::find(counts.begin(), counts.end(), processors) == counts.end()) counts.push_back(processors);
+  for (const int processors : counts) {
+    SCOPED_TRACE(testing::Message() << processors << " processors");
+    const Processors pinned(processors);
+    ASSERT_TRUE(pinned.Set());
+    quint64 started[std::size(kWindows)] = {};
+    for (size_t w = 0; w < std::size(kWindows); ++w) build(Workers::Pool, kWindows[w], &started[w]);
+    EXPECT_GT(started[0], 0u) << "the run started no threads of its own";
+    EXPECT_LE(started[1], started[0]) << "threads started for every window";
+    EXPECT_LE(started[2], started[1]) << "threads started for every window";
   }
-  // Twelve windows; a thread for each processor but the build's own, for the pages, once, and as
-  // many again for the first window's texts, built while the run's order is fixed; the galleries
-  // of two pages, rendered side by side inside a page, start a few of their own, and the manifest's
-  // walk, which reads and digests the files on helpers, as many as the pages once more.
-  EXPECT_LE(started, 5 * (threads - 1)) << "threads started for every window";
-  ExpectSame(built[0], built[1]);
+  ExpectSame(build(Workers::OneThread, kWindows[1], nullptr), build(Workers::Pool, kWindows[1], nullptr));
 }
 
 namespace {
@@ -799,3 +808,4 @@ TEST(SiteWorkers, ARunEndedMidWayWhileTheNextWindowIsPreparedEndsAsBeforeAndLeav
     }
   }
 }
+

@@ -9,6 +9,7 @@
 #include "claGraphics.h"
 #include "claHtmlFile.h"
 #include "claStylesheets.h"
+#include "claThreadBudget.h"
 #include "claTextFile.h"
 
 #include <QDateTime>
@@ -99,6 +100,8 @@ TEST_F(TextExport, TextsMadeAheadOnSeveralThreadsAreTheTextsMadeOneByOne) {
   ahead[5]->Edit = true;
 
   claItemText::PrepareForExport(ahead);
+  // One processor has no thread to share the texts with: the export makes each itself then.
+  const bool madeAhead = claThreadBudget::Process().Threads() > 1;
   EXPECT_FALSE(ahead[5]->Text().Initialized);
   ahead[5]->Edit = false;
   for (claItemText* item : oneByOne) item->Initialize();
@@ -109,7 +112,7 @@ TEST_F(TextExport, TextsMadeAheadOnSeveralThreadsAreTheTextsMadeOneByOne) {
     SCOPED_TRACE(n);
     claStyledText& a = ahead[n]->Text();
     claStyledText& b = oneByOne[n]->Text();
-    EXPECT_EQ(a.Initialized, n != 5);
+    EXPECT_EQ(a.Initialized, madeAhead && n != 5);
     ahead[n]->Initialize();
     EXPECT_EQ(a.RunCount(), b.RunCount());
     EXPECT_EQ(a.SelFrom, b.SelFrom);
@@ -144,7 +147,9 @@ TEST_F(TextExport, PreparedTextsRunTheBuildsOtherWorkOnceAndPassItsFailureOn) {
       claItemText::PrepareForExport(items, meanwhile);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(onCaller);
-    for (claItemText* item : items) EXPECT_TRUE(item->Text().Initialized);
+    // Where there is a thread to share them with: one processor leaves each to the export.
+    if (claThreadBudget::Process().Threads() > 1)
+      for (claItemText* item : items) EXPECT_TRUE(item->Text().Initialized);
   }
 }
 
@@ -152,6 +157,7 @@ TEST_F(TextExport, PreparedTextsRunTheBuildsOtherWorkOnceAndPassItsFailureOn) {
 // another thread: no item reaches the parts any more, an item being edited keeps its runs, and the
 // next export writes the same markup again, also while the parts are being freed.
 TEST_F(TextExport, BuiltTextsTakenOutAreFreedElsewhereAndTheItemsWriteTheSameMarkupAgain) {
+  if (claThreadBudget::Process().Threads() < 2) GTEST_SKIP() << "one processor: no text is made ahead, so none is taken out";
   std::vector<claItemText*> items;
   for (int n = 0; n < 40; ++n)
     items.push_back(AddItem(3000 + n, Run(QStringLiteral("first %1 ").arg(n)) + Run(QStringLiteral("bold <b>"), 18)));

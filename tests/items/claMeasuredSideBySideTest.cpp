@@ -210,6 +210,7 @@ void MakeSite(claProject& project, Kind kind) {
 // is measured once, side by side on the program's threads, and the fit looks none of them up
 // again; the frames it writes are those of a fit that measures each text itself.
 TEST_F(MeasureMemoSideBySide, EachTextIsMeasuredOnceSideBySideAndFittedAsOneByOne) {
+  if (claThreadBudget::Process().Threads() < 2) GTEST_SKIP() << "one processor: the fit measures every item itself";
   const auto make = [](claProject& project, std::vector<CountedText*>& texts) {
     project.Dyn().Assign(u"IdCounter", qint64(100));
     claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"));
