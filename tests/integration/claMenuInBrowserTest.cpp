@@ -297,7 +297,10 @@ TEST_F(MenuSite, DropDownsOpenOnHoverThreeLevelsDeepAndCloseWhenThePointerLeaves
     const auto shown = [](const QJsonObject& boxes, const QString& id) {
       return boxes.value(id)[QStringLiteral("visible")].toBool();
     };
-    const qint64 w = menu->MainMenu().Width(), h = menu->MainMenu().Height();
+    // The entries are as tall as their tallest label needs (the fixture's hostile title wraps).
+    const std::vector<claPage*> level = claItemMenu::LevelEntries(
+        *claMenuTree::OfProject(project), menu->Dyn().GetInt(u"BaseFolder"), menu->Dyn().GetBool(u"ShowBaseFolderEntry"), false);
+    const qint64 w = menu->MainMenu().Width(), h = claItemMenu::EntryHeight(menu->MainMenu(), level);
     const qint64 sw = menu->SubMenu().Width();
 
     QJsonObject boxes = run({QLatin1Char('#') + products}, {widgets, tools}, {}, right ? "dropdown_right" : "dropdown_below");
