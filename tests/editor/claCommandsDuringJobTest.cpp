@@ -182,6 +182,10 @@ class CommandsGivenAfterAJobStarts : public ::testing::TestWithParam<GivenCase> 
     window->resize(1200, 800);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The window system gives keys to the active window only: on a busy machine the window can be
+    // shown a while before it is.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     file = temp.filePath(QStringLiteral("site.svp"));
     firstSave = file;
     ASSERT_TRUE(window->Save());
@@ -255,21 +259,30 @@ TEST_P(CommandsGivenAfterAJobStarts, EachIsCarriedOutOnceAfterTheJobInOrder) {
 
   // The build's worker waits at its start until the test lets it go: every command below is
   // given while the job runs.
+  // A shortcut of an item the window has not enabled yet does nothing: on a busy machine the
+  // window enables its items a while after it shows.
+  const QString jobItem = c.job == Job::Preview   ? QStringLiteral("ViewPreviewInBrowser")
+                          : c.job == Job::Publish ? QStringLiteral("FilePublishWebsiteAs")
+                                                  : QStringLiteral("ExportWebsite");
+  ASSERT_TRUE(WaitFor([&] { return window->MainMenu()->Enabled(jobItem); }, kEventTurn, "the job's menu item enabled"));
   window->QuitEdit.Set(true);
   const QString exportTarget = temp.filePath(QStringLiteral("export"));
   switch (c.job) {
     case Job::Preview:
-      Key(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);  // Preview in Browser
+      window->MainMenu()->Route(QStringLiteral("ViewPreviewInBrowser"));
       break;
     case Job::Export:
       TestUserInterface().SetSaveFileAnswer(exportTarget);
       window->MainMenu()->Route(QStringLiteral("ExportWebsite"));
       break;
     case Job::Publish:
-      Key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);  // Publish Website As
+      window->MainMenu()->Route(QStringLiteral("FilePublishWebsiteAs"));
       break;
   }
-  ASSERT_TRUE(WaitFor([&] { return window->QuitEdit.Waiting() == 1; }, kEventTurn, "the build's worker at its start"));
+  ASSERT_TRUE(WaitFor([&] { return window->QuitEdit.Waiting() == 1; }, kEventTurn, "the build's worker at its start"))
+      << "waiting: " << window->WaitingCommands().join(u' ').toStdString()
+      << "; told: " << TestUserInterface().Messages().join(u'|').toStdString()
+      << "; holding: " << window->HoldingCommands() << "; saving: " << window->Saving();
   ASSERT_TRUE(claPerformThread::Busy(window.get()));
 
   bool given = false;
