@@ -205,8 +205,10 @@ inline QString BenchProgram() {
 
 // The program's run of `arguments` as a script runs it: its own settings and cache below the
 // benchmark's folder (kept over the runs, as a user's are), no display, `env` over that. The
-// seconds it took, -1 when it failed.
-inline double BenchRunProgram(const QStringList& arguments, const QProcessEnvironment& env = {}) {
+// seconds it took, -1 when it failed; one that has not ended within `boundMs` is ended, said so.
+// With SOLVANTO_BENCH_TRACE set, each line it prints goes to stderr with the milliseconds since its
+// start: where the time of a run goes (the build's steps, the connection, the upload).
+inline double BenchRunProgram(const QStringList& arguments, const QProcessEnvironment& env = {}, int boundMs = 1800000) {
   QProcess program;
   QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"config", "cache", "runtime"}) QDir().mkpath(BenchTempPath(QStringLiteral("program-") + QLatin1String(name)));
@@ -220,8 +222,23 @@ inline double BenchRunProgram(const QStringList& arguments, const QProcessEnviro
   program.setProcessEnvironment(all);
   QElapsedTimer clock;
   clock.start();
+  static const bool trace = !qEnvironmentVariableIsEmpty("SOLVANTO_BENCH_TRACE");
+  QByteArray told;
+  if (trace)
+    QObject::connect(&program, &QProcess::readyReadStandardError, &program, [&] {
+      told += program.readAllStandardError();
+      for (qsizetype end; (end = told.indexOf('\n')) >= 0; told.remove(0, end + 1))
+        std::fprintf(stderr, "%9.1f ms  %s\n", double(clock.nsecsElapsed()) / 1e6, told.left(end).constData());
+    });
   program.start(BenchProgram(), arguments);
-  const bool ok = program.waitForFinished(1800000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+  const bool ended = program.waitForFinished(boundMs);
+  if (!ended) {
+    std::fprintf(stderr, "STEP %s %s did not end within %d s: ended\n", qPrintable(BenchProgram()),
+                 qPrintable(arguments.join(u' ')), boundMs / 1000);
+    program.kill();
+    program.waitForFinished(5000);
+  }
+  const bool ok = ended && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
   const double seconds = double(clock.nsecsElapsed()) / 1e9;
   if (!ok) std::fprintf(stderr, "%s %s failed: %s\n", qPrintable(BenchProgram()), qPrintable(arguments.join(u' ')),
                         program.readAllStandardError().constData());
