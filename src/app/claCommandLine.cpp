@@ -863,6 +863,22 @@ int Publish(ConsoleApplication& app, const QString& file) {
     run.Server().WaitForClose(claFtpSocket::kProbeRemovalMs);
     run.LoginPassword.fill(QChar(0));
     KeepConnectionsTaken(app, run.Server(), takenBefore);
+    KeepLeftProbes(app, probesBefore);
+  };
+  // How a stop by `signal` left the server, the server named as the window names it, its protocol
+  // first: as it was unless a request that writes went to it.
+  const auto toldStopped = [&](int signal) {
+    const claPublishWindowServer& client = run.Server();
+    const QString named = server.isEmpty() ? claPublishTransport::Told(user)
+                                           : claPublishDialogRules::ServerNamed(server, client.TransportKind());
+    if (!client.WriteSent() && !client.ProbeOnServer()) {
+      // Stopped while connecting or browsing: the server is as it was.
+      Print(Said("PublishCommandLineStoppedNothingSent", SignalName(signal), named));
+      return 128 + signal;
+    }
+    Print(Said("PublishCommandLineStoppedPart", SignalName(signal), named));
+    Print(client.ProbeOnServer() ? Said("PublishErrorProbeLeft") : Said("PublishCommandLineProbeRemoved"));
+    return 128 + signal;
   };
 
   // A signal during the build ends the run once the build is over: nothing has gone to the server.
@@ -910,7 +926,10 @@ int Publish(ConsoleApplication& app, const QString& file) {
         return result;
       });
   if (signals.Signal()) {
-    endUnsent();
+    if (connectWhileBuilding) {
+      endUnsent();
+      return toldStopped(signals.Signal());
+    }
     Print(Said("PublishCommandLineStoppedBeforeUpload", SignalName(signals.Signal())));
     return 128 + signals.Signal();
   }
@@ -959,19 +978,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   const bool published = run.RunResult() == claPublishUpdateRun::Result::Published;
   const claPublishWindowServer& client = run.Server();
   for (const QString& warning : client.Warnings()) Print(Said("PublishCommandLineWarning", warning));
-  // The server as the window names it, its protocol first: a stopped run tells where it left a part.
-  const QString named = server.isEmpty() ? claPublishTransport::Told(user)
-                                         : claPublishDialogRules::ServerNamed(server, client.TransportKind());
-  if (signals.Signal()) {
-    if (!client.WriteSent() && !client.ProbeOnServer()) {
-      // Stopped while connecting or browsing: the server is as it was.
-      Print(Said("PublishCommandLineStoppedNothingSent", SignalName(signals.Signal()), named));
-      return 128 + signals.Signal();
-    }
-    Print(Said("PublishCommandLineStoppedPart", SignalName(signals.Signal()), named));
-    Print(client.ProbeOnServer() ? Said("PublishErrorProbeLeft") : Said("PublishCommandLineProbeRemoved"));
-    return 128 + signals.Signal();
-  }
+  if (signals.Signal()) return toldStopped(signals.Signal());
   if (!published && run.CertificateAsked()) Print(Said("PublishCommandLineTrustCertificate", Said("ButtonAcceptAlways")));
   if (!published) {
     // The reason was told; whether the probe, which tells anyone the server's PHP version, went
