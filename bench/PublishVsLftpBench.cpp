@@ -13,7 +13,11 @@
 //   - the "_Far" cases against a server that answers every command and reads every data
 //     connection 30 ms late (ftp_server.py --delay-ms), as a link of 30 ms round trip would; it
 //     logs which commands came only after every reply before them had left, and each far run of
-//     ours prints, as WAITS, how often each connection waited for the server per file it stored.
+//     ours prints, as WAITS, how often each connection waited for the server per file it stored;
+//   - the "_Proxy" cases through tests/publish/delay_proxy.py, which holds every packet of every
+//     connection, data ones too, 30 ms each way (lftp at --parallel 16, 32 and 64), and
+//     BM_FirstPublish1000Pages_Proxy, the program's whole --publish of a 1,000-page project
+//     against lftp's mirror of its --build.
 //
 // Ours goes over the program's default count of connections; SOLVANTO_BENCH_FTP_CONNECTIONS=N sets
 // another (N of 1 to claFtpSocket::kMaxConnections), to compare with lftp at the same count.
