@@ -213,8 +213,8 @@ inline void BenchStepOverBound(const QString& what) {
 // Waits for `process`, the step `what`, within BenchStepBoundMs: one that does not end is named,
 // killed and waited for, so a peer hung in its own loop ends its step and never the whole run.
 // True when it ended by itself with exit code 0.
-inline bool BenchProcessEnded(QProcess& process, const QString& what) {
-  if (process.waitForFinished(BenchStepBoundMs()))
+inline bool BenchProcessEnded(QProcess& process, const QString& what, int boundMs = 0) {
+  if (process.waitForFinished(boundMs > 0 ? boundMs : BenchStepBoundMs()))
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
   BenchStepOverBound(what);
   process.kill();
@@ -231,8 +231,11 @@ inline QString BenchProgram() {
 
 // The program's run of `arguments` as a script runs it: its own settings and cache below the
 // benchmark's folder (kept over the runs, as a user's are), no display, `env` over that. The
-// seconds it took, -1 when it failed.
-inline double BenchRunProgram(const QStringList& arguments, const QProcessEnvironment& env = {}) {
+// seconds it took, -1 when it failed; one that has not ended within `boundMs` (0: the step bound)
+// is ended, said so.
+// With SOLVANTO_BENCH_TRACE set, each line it prints goes to stderr with the milliseconds since its
+// start: where the time of a run goes (the build's steps, the connection, the upload).
+inline double BenchRunProgram(const QStringList& arguments, const QProcessEnvironment& env = {}, int boundMs = 0) {
   QProcess program;
   QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"config", "cache", "runtime"}) QDir().mkpath(BenchTempPath(QStringLiteral("program-") + QLatin1String(name)));
@@ -246,8 +249,16 @@ inline double BenchRunProgram(const QStringList& arguments, const QProcessEnviro
   program.setProcessEnvironment(all);
   QElapsedTimer clock;
   clock.start();
+  static const bool trace = !qEnvironmentVariableIsEmpty("SOLVANTO_BENCH_TRACE");
+  QByteArray told;
+  if (trace)
+    QObject::connect(&program, &QProcess::readyReadStandardError, &program, [&] {
+      told += program.readAllStandardError();
+      for (qsizetype end; (end = told.indexOf('\n')) >= 0; told.remove(0, end + 1))
+        std::fprintf(stderr, "%9.1f ms  %s\n", double(clock.nsecsElapsed()) / 1e6, told.left(end).constData());
+    });
   program.start(BenchProgram(), arguments);
-  const bool ok = BenchProcessEnded(program, BenchProgram() + u' ' + arguments.join(u' '));
+  const bool ok = BenchProcessEnded(program, BenchProgram() + u' ' + arguments.join(u' '), boundMs);
   const double seconds = double(clock.nsecsElapsed()) / 1e9;
   if (!ok) std::fprintf(stderr, "%s %s failed: %s\n", qPrintable(BenchProgram()), qPrintable(arguments.join(u' ')),
                         program.readAllStandardError().constData());

@@ -7,7 +7,7 @@
 //     into an emptied folder every run, over one SFTP session ("_S1") and over the program's
 //     default number of them ("_S4");
 //   - the baselines: `sftp -b` putting the folder recursively, and `rsync -a -e ssh`;
-//   - each on loopback and through a relay that holds every segment 15 ms each way (30 ms round
+//   - each on loopback and through a relay that holds every segment 30 ms each way (60 ms round
 //     trip), the names ending in "_Far"; and on loopback through a relay that holds the server's
 //     first bytes of every connection 0.4 s (a server whose every login takes that long: extra
 //     sessions pay it too, unless they log in while the run's own does its first steps), the
@@ -157,7 +157,7 @@ enum class Link { Loopback, Far, SlowLogin };
 quint16 PortOf(Link link) {
   if (link == Link::Loopback) return Server().port;
   if (link == Link::Far) {
-    static Relay relay(Server().port, {});
+    static Relay relay(Server().port, {QStringLiteral("--delay-ms"), QStringLiteral("30")});
     static const bool known = (Server().KnowAt(relay.port), true);
     Q_UNUSED(known);
     return relay.port;

@@ -13,7 +13,11 @@
 //   - the "_Far" cases against a server that answers every command and reads every data
 //     connection 30 ms late (ftp_server.py --delay-ms), as a link of 30 ms round trip would; it
 //     logs which commands came only after every reply before them had left, and each far run of
-//     ours prints, as WAITS, how often each connection waited for the server per file it stored.
+//     ours prints, as WAITS, how often each connection waited for the server per file it stored;
+//   - the "_Proxy" cases through tests/publish/delay_proxy.py, which holds every packet of every
+//     connection, data ones too, 30 ms each way (lftp at --parallel 16, 32 and 64), and
+//     BM_FirstPublish1000Pages_Proxy, the program's whole --publish of a 1,000-page project
+//     against lftp's mirror of its --build.
 //
 // Ours goes over the program's default count of connections; SOLVANTO_BENCH_FTP_CONNECTIONS=N sets
 // another (N of 1 to claFtpSocket::kMaxConnections), to compare with lftp at the same count.
@@ -58,18 +62,23 @@
 using claServerFileNames::kManifest;
 
 namespace {
-// Where a run goes: pyftpdlib, the far pyftpdlib that answers 30 ms late, or vsftpd.
-enum class Peer { Py, Far, Vsftpd };
+// Where a run goes: pyftpdlib, the far pyftpdlib that answers 30 ms late, vsftpd, or pyftpdlib
+// behind delay_proxy.py, which holds every packet of every connection (data ones too) 30 ms each
+// way.
+enum class Peer { Py, Far, Vsftpd, Proxy };
 
 // A server on a root of its own, for the whole run, with the account both clients log in with.
 struct FtpServer {
   QString root;
+  QString host = QStringLiteral("127.0.0.1");
   quint16 port = 0;
   QString user = QStringLiteral("site");
   QString password = QStringLiteral("pw");
   QProcess process;
+  QProcess relay;
   explicit FtpServer(Peer peer) {
     const QString name = peer == Peer::Py ? QStringLiteral("remote") : peer == Peer::Far ? QStringLiteral("remote-far")
+                         : peer == Peer::Proxy                                           ? QStringLiteral("remote-proxy")
                                                                                        : QStringLiteral("remote-vsftpd");
     root = BenchTempPath(name);
     QDir().mkpath(root);
@@ -77,22 +86,44 @@ struct FtpServer {
       StartVsftpd();
       return;
     }
-    const QString portFile = BenchTempPath(peer == Peer::Far ? QStringLiteral("ftp-far.port") : QStringLiteral("ftp.port"));
+    const QString portFile = BenchTempPath(peer == Peer::Far     ? QStringLiteral("ftp-far.port")
+                                           : peer == Peer::Proxy ? QStringLiteral("ftp-proxy.port")
+                                                                 : QStringLiteral("ftp.port"));
+    // The proxied server's data ports, below the ephemeral range, one span a process; the relay
+    // listens on them on 127.0.0.2, which the server names in its PASV replies.
+    const int firstData = 20000 + int(QCoreApplication::applicationPid() % 40) * 300;
+    const QString dataPorts = QStringLiteral("%1-%2").arg(firstData).arg(firstData + 299);
     QStringList args{QStringLiteral(SOLVANTO_PUBLISH_TESTS "/ftp_server.py"), root, portFile, user, password,
                      QStringLiteral("--log"), BenchTempPath(QStringLiteral("ftp.log"))};
     if (peer == Peer::Far)
       args << QStringLiteral("--delay-ms") << QStringLiteral("30") << QStringLiteral("--rounds")
            << BenchTempPath(QStringLiteral("rounds.log"));
+    if (peer == Peer::Proxy)
+      args << QStringLiteral("--passive-ports") << dataPorts << QStringLiteral("--masquerade") << QStringLiteral("127.0.0.2");
     process.start(QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}), args);
     process.waitForStarted();
     BenchWaitFor([&] { return QFile::exists(portFile); }, 15000);
     QFile f(portFile);
     f.open(QIODevice::ReadOnly);
     port = quint16(f.readAll().toInt());
+    if (peer != Peer::Proxy) return;
+    const QString relayPort = BenchTempPath(QStringLiteral("relay.port"));
+    relay.start(QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}),
+                {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/delay_proxy.py"), QString::number(port), relayPort,
+                 QStringLiteral("--delay-ms"), QStringLiteral("30"), QStringLiteral("--listen"), QStringLiteral("127.0.0.2"),
+                 QStringLiteral("--also-ports"), dataPorts});
+    relay.waitForStarted();
+    BenchWaitFor([&] { return QFile::exists(relayPort); }, 15000);
+    QFile r(relayPort);
+    r.open(QIODevice::ReadOnly);
+    port = quint16(r.readAll().toInt());
+    host = QStringLiteral("127.0.0.2");
   }
   ~FtpServer() {
-    process.terminate();
-    process.waitForFinished(3000);
+    for (QProcess* p : {&relay, &process}) {
+      p->terminate();
+      p->waitForFinished(3000);
+    }
   }
 
  private:
@@ -128,6 +159,10 @@ FtpServer& Server(Peer peer = Peer::Py) {
     static FtpServer distant(Peer::Far);
     return distant;
   }
+  if (peer == Peer::Proxy) {
+    static FtpServer relayed(Peer::Proxy);
+    return relayed;
+  }
   static FtpServer vsftpd(Peer::Vsftpd);
   return vsftpd;
 }
@@ -147,7 +182,7 @@ bool PublishOnce(BenchSite& site, claCreateWebsite* build = nullptr, Peer peer =
   if (const int n = qEnvironmentVariableIntValue("SOLVANTO_BENCH_FTP_CONNECTIONS");
       n >= 1 && n <= claFtpSocket::kMaxConnections)
     client.Connections = n;
-  client.Address = QStringLiteral("127.0.0.1");
+  client.Address = Server(peer).host;
   client.Port = Server(peer).port;
   client.User = Server(peer).user;
   client.Password = Server(peer).password;
@@ -179,8 +214,10 @@ bool PublishOnce(BenchSite& site, claCreateWebsite* build = nullptr, Peer peer =
   return !build || (client.ServerCheck() && client.ServerCheck()->Result() == claServerCheck::Outcome::Confirmed);
 }
 
-// lftp's mirror of `folder` into the server's folder `into`, with `options` (--only-newer).
-bool LftpMirror(const QString& folder, const QString& into, int parallel, Peer peer, const QString& options = {}) {
+// lftp's mirror of `folder` into the server's folder `into`, with `options` (--only-newer); one
+// that has not ended within `boundMs` is ended, said so, and fails.
+bool LftpMirror(const QString& folder, const QString& into, int parallel, Peer peer, const QString& options = {},
+                int boundMs = 0) {
   QProcess lftp;
   lftp.start(QStandardPaths::findExecutable(QStringLiteral("lftp")),
              {QStringLiteral("-u"), Server(peer).user + u',' + Server(peer).password, QStringLiteral("-e"),
@@ -188,8 +225,9 @@ bool LftpMirror(const QString& folder, const QString& into, int parallel, Peer p
                   .arg(options)
                   .arg(parallel)
                   .arg(folder, into),
-              QStringLiteral("ftp://127.0.0.1:%1").arg(Server(peer).port)});
-  return BenchProcessEnded(lftp, QStringLiteral("lftp mirror -R %1 --parallel=%2 of %3 into %4").arg(options).arg(parallel).arg(folder, into));
+              QStringLiteral("ftp://%1:%2").arg(Server(peer).host).arg(Server(peer).port)});
+  return BenchProcessEnded(lftp, QStringLiteral("lftp mirror -R %1 --parallel=%2 of %3 into %4").arg(options).arg(parallel).arg(folder, into),
+                           boundMs);
 }
 
 bool LftpOnce(BenchSite& site, int parallel, Peer peer) { return LftpMirror(site.folder, QStringLiteral("lftp"), parallel, peer); }
@@ -271,7 +309,9 @@ void LftpBest(benchmark::State& state, int files, Peer peer = Peer::Py) {
   int best = 0;
   for (auto _ : state) {
     double fastest = 0;
-    const std::vector<int> counts = peer == Peer::Far ? std::vector<int>{8, 16, 32} : std::vector<int>{1, 2, 4, 8, 16, 32};
+    const std::vector<int> counts = peer == Peer::Far     ? std::vector<int>{8, 16, 32}
+                                    : peer == Peer::Proxy ? std::vector<int>{16, 32, 64}
+                                                          : std::vector<int>{1, 2, 4, 8, 16, 32};
     for (const int parallel : counts) {
       EmptyRemote(peer);
       QFile::resize(BenchTempPath(QStringLiteral("rounds.log")), 0);
@@ -401,6 +441,108 @@ void RepublishUnchanged(benchmark::State& state, int pages, Peer peer) {
               peer == Peer::Far ? "far" : "near", median(ourTimes), median(theirs), best, median(theirs) / median(ourTimes));
 }
 
+// The first publish of a project of `pages` pages as a user runs it, through the relay that holds
+// every packet 30 ms each way: the program's whole `--publish` (its start, the build, the login,
+// the upload, the probe's removal) into an emptied folder, against lftp's `mirror -R` of the
+// program's `--build` of the same project into an emptied folder of the same server at
+// `--parallel` 16, 32 and 64, interleaved in each iteration. SOLVANTO_BENCH_BEFORE names another
+// build of the program, timed in the same iteration (the figure before a change). Every step has
+// a bound of 300 s and says so when it did not end within it. The benchmark's time is ours.
+void FirstPublish(benchmark::State& state, int pages) {
+  const Peer peer = Peer::Proxy;
+  FtpServer& server = Server(peer);
+  const QString project = BenchTempPath(QStringLiteral("first%1.svp").arg(pages));
+  const QString ours = server.root + QStringLiteral("/ours");
+  QDir().mkpath(ours);
+  const BenchPhpServer web(ours);
+  if (!QFileInfo::exists(project) &&
+      !BenchSaveProject(project, pages, [&](claProject& p) {
+        p.Dyn().Assign(u"LastPublishServer", QStringLiteral("%1:%2").arg(server.host).arg(server.port));
+        p.Dyn().Assign(u"LastPublishUser", server.user);
+        p.Dyn().Assign(u"LastPublishPath", QStringLiteral("/ours/"));
+        p.Dyn().SetValue(u"PageUrl", web.Address().toUtf8());
+      })) {
+    state.SkipWithError("the project could not be saved");
+    return;
+  }
+  constexpr int kBoundMs = 300000;
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("SOLVANTO_PUBLISH_PASSWORD"), server.password);
+  const QString built = BenchTempPath(QStringLiteral("first%1-built").arg(pages));
+  QDir(built).removeRecursively();
+  const double buildSeconds = BenchRunProgram({QStringLiteral("--build"), project, built}, {}, kBoundMs);
+  if (buildSeconds < 0) {
+    state.SkipWithError("the --build failed");
+    return;
+  }
+  const QString before = qEnvironmentVariable("SOLVANTO_BENCH_BEFORE");
+  const QString program = qEnvironmentVariable("SOLVANTO_BENCH_PROGRAM");
+  // A first publish each time: an emptied folder, and no record of a publish before.
+  const auto publish = [&](const QString& other) {
+    QDir(ours).removeRecursively();
+    QDir().mkpath(ours);
+    QDirIterator it(BenchTempPath(QStringLiteral("program-cache")), {QStringLiteral("publish-records.txt")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) QFile::remove(it.next());
+    if (!other.isEmpty()) qputenv("SOLVANTO_BENCH_PROGRAM", other.toLocal8Bit());
+    const double seconds = BenchRunProgram({QStringLiteral("--publish"), project}, env, kBoundMs);
+    qputenv("SOLVANTO_BENCH_PROGRAM", program.toLocal8Bit());
+    return seconds;
+  };
+  std::vector<double> ourTimes, beforeTimes, theirs;
+  std::map<int, std::vector<double>> byParallel;
+  for (auto _ : state) {
+    const double seconds = publish(QString());
+    if (seconds < 0) {
+      state.SkipWithError("the --publish failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    ourTimes.push_back(seconds);
+    if (!before.isEmpty()) {
+      const double then = publish(before);
+      if (then > 0) beforeTimes.push_back(then);
+    }
+    double fastest = 0;
+    for (const int parallel : {16, 32, 64}) {
+      QDir(server.root + QStringLiteral("/lftp")).removeRecursively();
+      QElapsedTimer clock;
+      clock.start();
+      if (!LftpMirror(built, QStringLiteral("lftp"), parallel, peer, {}, kBoundMs)) {
+        state.SkipWithError("lftp failed");
+        return;
+      }
+      const double t = double(clock.nsecsElapsed()) / 1e9;
+      byParallel[parallel].push_back(t);
+      if (fastest == 0 || t < fastest) fastest = t;
+    }
+    theirs.push_back(fastest);
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  qsizetype files = 0;
+  for (QDirIterator it(built, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++files;
+  QString lftpText;
+  for (const auto& [parallel, times] : byParallel) lftpText += QStringLiteral(" %1: %2 s").arg(parallel).arg(median(times), 0, 'f', 2);
+  state.counters["files"] = double(files);
+  state.counters["ours_s"] = median(ourTimes);
+  state.counters["lftp_s"] = median(theirs);
+  state.counters["ratio"] = median(ourTimes) / median(theirs);
+  std::printf("FIRST PUBLISH %d pages (%lld files) through 30 ms each way: ours %.2f s%s, --build alone %.2f s; "
+              "lftp mirror -R of the build, best %.2f s (%s): %.2fx its time\n",
+              pages, qlonglong(files), median(ourTimes),
+              beforeTimes.empty() ? "" : qPrintable(QStringLiteral(" (before: %1 s)").arg(median(beforeTimes), 0, 'f', 2)),
+              buildSeconds, median(theirs), qPrintable(lftpText.trimmed()), median(ourTimes) / median(theirs));
+}
+
+void BM_FirstPublish1000Pages_Proxy(benchmark::State& state) { FirstPublish(state, 1000); }
+void BM_Publish1000_Proxy(benchmark::State& state) { Upload(state, 1000, Peer::Proxy); }
+void BM_Publish1000_Proxy_Baseline(benchmark::State& state) { LftpBest(state, 1000, Peer::Proxy); }
+void BM_PublishLarge20_Proxy(benchmark::State& state) { Upload(state, 20, Peer::Proxy); }
+void BM_PublishLarge20_Proxy_Baseline(benchmark::State& state) { LftpBest(state, 20, Peer::Proxy); }
+
 void BM_UnchangedRepublish10000Pages(benchmark::State& state) { RepublishUnchanged(state, 10000, Peer::Py); }
 void BM_UnchangedRepublish10000Pages_Far(benchmark::State& state) { RepublishUnchanged(state, 10000, Peer::Far); }
 
@@ -415,6 +557,9 @@ PUBLISH_PAIR(BM_Publish10000_Vsftpd, 1)
 PUBLISH_PAIR(BM_PublishLarge20_Vsftpd, 3)
 PUBLISH_PAIR(BM_Publish1000_Far, 1)
 PUBLISH_PAIR(BM_PublishLarge20_Far, 1)
+PUBLISH_PAIR(BM_Publish1000_Proxy, 3)
+PUBLISH_PAIR(BM_PublishLarge20_Proxy, 3)
+BENCHMARK(BM_FirstPublish1000Pages_Proxy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_UnchangedRepublish1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UnchangedRepublish10000Pages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_UnchangedRepublish10000Pages_Far)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();

@@ -862,8 +862,49 @@ int Publish(ConsoleApplication& app, const QString& file) {
   QString password;
   if (!PasswordFor(app, server, user, IsSftpTarget(server, protocol), password)) return claCommandLine::kFailed;
 
+  ConsolePublish console;
+  // Nobody is there to choose a hosting account's new password: the run has no dialog parent.
+  claPublishUpdateRun run(app.Preferences(), &app.PasswordManager(), console, nullptr);
+  AimAt(run, target, password);
+  const QStringList takenBefore = app.Preferences().FtpConnectionsTaken;
+  const QStringList probesBefore = app.Preferences().FtpLeftProbes;
+  // A server of the project's own, with the site's address known, asks nobody anything before it
+  // connects: the run logs in and reads the folder while the site is built, and sends nothing
+  // before the build is whole. A hosting account, or a site without an address, goes after it.
+  const bool connectWhileBuilding = !server.isEmpty() && !ProjectString(*project, u"PageUrl").trimmed().isEmpty();
+  // The run begun beside a build that gives nothing to send ends, nothing sent, before the exit.
+  const auto endUnsent = [&] {
+    if (!connectWhileBuilding) return;
+    run.BuildFinished(nullptr);
+    console.Wait(run);
+    run.Server().WaitForClose(claFtpSocket::kProbeRemovalMs);
+    run.LoginPassword.fill(QChar(0));
+    KeepConnectionsTaken(app, run.Server(), takenBefore);
+    KeepLeftProbes(app, probesBefore);
+  };
+  // How a stop by `signal` left the server, the server named as the window names it, its protocol
+  // first: as it was unless a request that writes went to it.
+  const auto toldStopped = [&](int signal) {
+    const claPublishWindowServer& client = run.Server();
+    const QString named = server.isEmpty() ? claPublishTransport::Told(user)
+                                           : claPublishDialogRules::ServerNamed(server, client.TransportKind());
+    if (!client.WriteSent() && !client.ProbeOnServer()) {
+      // Stopped while connecting or browsing: the server is as it was.
+      Print(Said("PublishCommandLineStoppedNothingSent", SignalName(signal), named));
+      return 128 + signal;
+    }
+    Print(Said("PublishCommandLineStoppedPart", SignalName(signal), named));
+    Print(client.ProbeOnServer() ? Said("PublishErrorProbeLeft") : Said("PublishCommandLineProbeRemoved"));
+    return 128 + signal;
+  };
+
   // A signal during the build ends the run once the build is over: nothing has gone to the server.
   SignalStop signals({});
+  if (connectWhileBuilding) {
+    signals.SetStop([&run](int) { run.Stop(); });
+    run.BuildUnderWay = true;
+    run.Start();
+  }
 
   // The publish build, as the window's publish job makes it: a fresh folder, the site with its
   // manifest, and the manifest's "updating" twin the upload sends first.
@@ -871,6 +912,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   try {
     folder = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("publish_temp_"), 5);
   } catch (const claFileSystemException& refusal) {
+    endUnsent();
     Print(NotBuilt(file, Refused(refusal)));
     return claCommandLine::kFailed;
   }
@@ -901,17 +943,23 @@ int Publish(ConsoleApplication& app, const QString& file) {
         return result;
       });
   if (signals.Signal()) {
+    if (connectWhileBuilding) {
+      endUnsent();
+      return toldStopped(signals.Signal());
+    }
     Print(Said("PublishCommandLineStoppedBeforeUpload", SignalName(signals.Signal())));
     return 128 + signals.Signal();
   }
   std::unique_ptr<claCreateWebsite> website = std::move(built.website);
   if (!website) {
+    endUnsent();
     Print(NotBuilt(file, built));
     return claCommandLine::kFailed;
   }
   for (const QString& warning : website->Warnings()) Print(Said("PublishCommandLineWarning", warning));
   // A site short of what the build could not do is not sent: the server keeps the last whole one.
   if (const QStringList errors = website->Errors(); !errors.isEmpty()) {
+    endUnsent();
     for (const QString& error : errors) Print(error);
     Print(Said("PublishCommandLineBuildFailed", QDir::toNativeSeparators(file)));
     return claCommandLine::kFailed;
@@ -920,20 +968,17 @@ int Publish(ConsoleApplication& app, const QString& file) {
   // What the build read outside the project file, as it read it: the record of this publish.
   const QByteArray read = website->Inputs().Text();
 
-  ConsolePublish console;
-  // Nobody is there to choose a hosting account's new password: the run has no dialog parent.
-  claPublishUpdateRun run(app.Preferences(), &app.PasswordManager(), console, nullptr);
   // A signal stops the run as the window's Stop does: the probe removed, QUIT, the server's
   // "updating" manifest naming what is up, all within the reply time-out.
   signals.SetStop([&run](int number) {
     Print(Said("PublishCommandLineStopping", SignalName(number)));
     run.Stop();
   });
-  run.CreateWebsite = website.get();
-  AimAt(run, target, password);
-  if (!run.SetPublishFolder(folder, website.get(), folder)) return claCommandLine::kFailed;
-  const QStringList takenBefore = app.Preferences().FtpConnectionsTaken;
-  const QStringList probesBefore = app.Preferences().FtpLeftProbes;
+  if (!connectWhileBuilding) run.CreateWebsite = website.get();
+  if (!run.SetPublishFolder(folder, website.get(), folder)) {
+    endUnsent();
+    return claCommandLine::kFailed;
+  }
   const QString sentManifest = QDir(website->GetProjectFolder()).filePath(claServerFileNames::kManifest);
   run.SolvantoInfoFile = website->SolvantoInfoFile.get();
   // The model of a large site takes long to tear down, and the process ends right after the run.
@@ -941,7 +986,8 @@ int Publish(ConsoleApplication& app, const QString& file) {
     claLeftToExit::Keep(std::move(website));
     claLeftToExit::Keep(std::move(project));
   });
-  run.Start();
+  if (connectWhileBuilding) run.BuildFinished(website.get());
+  else run.Start();
   console.Wait(run);
   // Out of every event of the client: its QUIT is answered before the process ends.
   run.Server().WaitForClose(claFtpSocket::kProbeRemovalMs);
@@ -951,19 +997,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   const bool published = run.RunResult() == claPublishUpdateRun::Result::Published;
   const claPublishWindowServer& client = run.Server();
   for (const QString& warning : client.Warnings()) Print(Said("PublishCommandLineWarning", warning));
-  // The server as the window names it, its protocol first: a stopped run tells where it left a part.
-  const QString named = server.isEmpty() ? claPublishTransport::Told(user)
-                                         : claPublishDialogRules::ServerNamed(server, client.TransportKind());
-  if (signals.Signal()) {
-    if (!client.WriteSent() && !client.ProbeOnServer()) {
-      // Stopped while connecting or browsing: the server is as it was.
-      Print(Said("PublishCommandLineStoppedNothingSent", SignalName(signals.Signal()), named));
-      return 128 + signals.Signal();
-    }
-    Print(Said("PublishCommandLineStoppedPart", SignalName(signals.Signal()), named));
-    Print(client.ProbeOnServer() ? Said("PublishErrorProbeLeft") : Said("PublishCommandLineProbeRemoved"));
-    return 128 + signals.Signal();
-  }
+  if (signals.Signal()) return toldStopped(signals.Signal());
   if (!published && run.CertificateAsked()) Print(Said("PublishCommandLineTrustCertificate", Said("ButtonAcceptAlways")));
   if (!published) {
     // The reason was told; whether the probe, which tells anyone the server's PHP version, went

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace rules = claPublishDialogRules;
 
@@ -75,6 +76,26 @@ bool claPublishUpdateRun::SetPublishFolder(const QString& folder, claCreateWebsi
     Host().Error(e.Message());
   }
   return mReady;
+}
+
+void claPublishUpdateRun::BuildFinished(claCreateWebsite* website) {
+  if (!BuildUnderWay) return;
+  BuildUnderWay = false;
+  const bool listed = std::exchange(mListedForBuild, false);
+  if (!website) {
+    // The build's own end says why; the run only goes, and no file of it was sent.
+    if (listed) mServer->QuestionAnswered(false);
+    EndCancelled(QString());
+    return;
+  }
+  CreateWebsite = website;
+  mServer->SolvantoInfoFile = SolvantoInfoFile;
+  if (mEnded) return;
+  mServer->UploadListSet();
+  if (!listed) return;  // the listing, when it comes, begins the upload
+  mServer->QuestionAnswered(true, [this] {
+    if (!mEnded) timPublish_Action();
+  });
 }
 
 void claPublishUpdateRun::Start() {
@@ -230,6 +251,12 @@ void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QStri
   }
   if (!UnchangedManifest.isEmpty()) {
     CompareWithServer();
+    return;
+  }
+  if (BuildUnderWay) {
+    // Nothing new goes to the server until the build is there; a connection it closes meanwhile
+    // is made again for the upload.
+    if (!std::exchange(mListedForBuild, true)) mServer->HoldForQuestion();
     return;
   }
   if (mAttended) {

@@ -91,6 +91,17 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // The upload list of the built folder and this run's server probe; false (told) when the probe
   // cannot be made, and the run cannot start.
   bool SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root);
+  // The run connects while its site is still being built: it logs in and reads the folder's
+  // listing and manifest meanwhile, then holds its connection (keep-alives only, one the server
+  // closes is made again) until BuildFinished. Nothing goes to the server before the build is
+  // there, whole and without errors: the upload order and the manifest are those of the whole
+  // build, as for a run started after it. Set before Start, and only for a run that asks nobody
+  // before it connects (a server of its own, the site's address known).
+  bool BuildUnderWay = false;
+  // The build is over: with `website` (its folder set by SetPublishFolder, its manifest in
+  // SolvantoInfoFile) the upload begins as soon as the listing has been read; without it (a
+  // build that failed or was stopped) the run ends cancelled, nothing sent, and tells nothing.
+  void BuildFinished(claCreateWebsite* website);
   bool Ready() const { return mReady; }
   void Start();
   // The user's Stop: the probe removed, the connection closed, nothing counts as published. One
@@ -200,6 +211,7 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   bool mUploading = false;
   bool mPublishQueued = false;  // the upload's step is on its way (a run without pauses)
   bool mComparing = false;      // the walk of UnchangedManifest's comparison is under way
+  bool mListedForBuild = false;  // the listing came while the build was under way: the connection is held
   bool mCertificateAsked = false;
   bool mSkipSslNotSupported = false;  // the user chose plain text for this run
   bool mFolderOffered = false;        // the missing folder was offered to be made

@@ -142,6 +142,7 @@ void claFtpSocket::Initalize() {
   mReopenedForProbe = false;
   mRefusals.clear();
   mQuestionsOpen = 0;
+  mRunLoggedIn = false;
   mCheckHolds = false;
   mAfterLoss = nullptr;
   mHeldStep.reset();

@@ -423,6 +423,12 @@ class claFtpSocket : public QObject,
   // there or gone, and a gone one is made again for it, whatever the server said as it closed;
   // answered no, a connection gone meanwhile is told as any end while browsing is.
   void HoldForQuestion() { ++mQuestionsOpen; }
+  // The upload list came while the run connected (its build was still under way): with
+  // OpenLanesAtLogin the extra connections for it log in once the run's own login is through,
+  // now if it is (never beside a login the server may yet refuse).
+  void UploadListSet() {
+    if (mRunLoggedIn) OpenLanesEarly();
+  }
   void QuestionAnswered(bool goesOn, std::function<void()> next = {});
   bool QuestionOpen() const { return mQuestionsOpen > 0 || mAfterLoss != nullptr; }
   QString PathPrefix() const { return mPathPrefix; }
@@ -779,6 +785,7 @@ class claFtpSocket : public QObject,
   // The step of the run's walk that waits for the answer (SendNextFile's `next`).
   std::optional<bool> mHeldStep;
   int mQuestionsOpen = 0;  // HoldForQuestion's, not yet answered
+  bool mRunLoggedIn = false;  // the run's own login of this run is through (RunLoggedIn)
   bool mCheckHolds = false;  // HoldForCheck's, not yet ended
   // A yes whose connection was on its way out: it goes on once the loss is told.
   std::function<void()> mAfterLoss;

@@ -65,6 +65,7 @@ const claPublishTransport::Rules& claFtpSocket::ProtocolRules() const {
 }
 
 void claFtpSocket::RunLoggedIn() {
+  mRunLoggedIn = true;
   mRun.RunTakesAtOnce(mOwn->EntriesAtOnce());
   OpenLanesEarly();
 }

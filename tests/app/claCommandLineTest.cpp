@@ -1901,6 +1901,60 @@ TEST_F(CommandLine, PublishWithoutAWebsiteAddressFailsAtOnceSayingWhereToSetIt) 
   EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to"))) << outcome.errors.toStdString();
 }
 
+// The run logs in and reads its folder while the site is built; a build that ends part-way gives
+// it nothing to send: the server is left as it was, every connection that logged in says
+// goodbye, and the build's own reason is the end told.
+TEST_F(CommandLine, APublishWhoseBuildEndsPartWaySendsNothingAndEachLoginSaysGoodbye) {
+  const struct {
+    const char* name;
+    std::function<void(claProject&)> fault;
+    QString says;
+  } cases[] = {
+      {"a page name that leads out of the site",
+       [](claProject& project) { project.Page[3]->Dyn().Assign(u"Name", QStringLiteral("../outside")); },
+       QStringLiteral("\"../outside.html\" is not a plain file name")},
+      {"an alias whose file is gone, a question nobody can answer",
+       [this](claProject& project) {
+         project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 4, 1, QStringLiteral("brochure.pdf")));
+         project.Page.back()->Dyn().Assign(u"Alias", mTemp.filePath(QStringLiteral("missing.pdf")));
+       },
+       QStringLiteral("a question that nobody can answer here")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir temp;
+    const QString remote = temp.filePath(QStringLiteral("remote"));
+    QDir().mkpath(remote + QStringLiteral("/site"));
+    WriteAll(remote + QStringLiteral("/site/index.html"), QByteArrayLiteral("the page before"));
+    const QString log = temp.filePath(QStringLiteral("ftp.log"));
+    claPyFtpd server(remote, log, {}, 0, {QStringLiteral("--log-sessions")});
+    claPhpServer web(remote + QStringLiteral("/site"));
+    SaveProject([&](claProject& project) {
+      project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+      project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+      project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+      project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+      c.fault(project);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false));
+    const auto commands = [&] { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); };
+    const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(); };
+    const auto closed = [&] { return commands().filter(QRegularExpression(QStringLiteral("^CLOSED \\d+$"))).size(); };
+    WaitFor([&] { return closed() >= opened(); }, kServerStart, "every connection's end");
+    const QStringList lines = commands();
+    const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + lines.join(u'\n')).toStdString();
+    EXPECT_EQ(outcome.status, claCommandLine::kFailed) << told;
+    EXPECT_TRUE(outcome.errors.contains(c.says)) << told;
+    EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to"))) << told;
+    for (const char* write : {"STOR ", "APPE ", "MKD ", "DELE ", "RNFR ", "SITE "})
+      EXPECT_TRUE(lines.filter(QString::fromLatin1(write)).isEmpty()) << write << "went to the server; " << told;
+    EXPECT_EQ(Tree(remote + QStringLiteral("/site")).keys(), QStringList{QStringLiteral("index.html")}) << told;
+    EXPECT_EQ(lines.count(QStringLiteral("QUIT")), lines.count(QStringLiteral("LOGGED IN"))) << "every session let in said goodbye; " << told;
+    EXPECT_EQ(closed(), opened()) << told;
+  }
+}
+
 // A site with a blog over SFTP, its extra sessions among it: the blog's scripts get the site's
 // address once the server check is through, which changes their sizes after the upload list was
 // made; every file reaches the server whole and the run succeeds.

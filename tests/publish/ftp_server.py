@@ -13,6 +13,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--close-times N] [--endless-reply-to COMMAND] [--refuse-chmod PATH]
               [--fault-appe WHO N KIND] [--no-data-for N FROM POINT]
               [--refuse-in-a-row POINT FROM COUNT KIND] [--log-login-times]
+              [--passive-ports FIRST-LAST] [--masquerade ADDRESS]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -92,6 +93,10 @@ multi-line reply that never ends: continuation lines as fast as the client takes
 closes the connection, and every later command is answered no more. "ENDLESS REPLY" goes to
 LOGFILE when it begins, "DURING ENDLESS REPLY CMD" for each command that comes on its connection
 meanwhile, and "ENDLESS LINES N" when the client closed it after N lines.
+
+--passive-ports takes the data connections on the ports FIRST to LAST only, and --masquerade names
+ADDRESS in the PASV replies: behind delay_proxy.py --also-ports, a far server every packet of whose
+connections, data ones too, is held on the way.
 
 --refuse-chmod answers every SITE CHMOD of PATH with "550 Permission denied.": a server that keeps
 its own mode for it.
@@ -200,6 +205,8 @@ p.add_argument("--no-data-for", nargs=3)
 p.add_argument("--refuse-in-a-row", nargs=4)
 p.add_argument("--log-login-times", action="store_true")
 p.add_argument("--hold-lane-pasv-until-logins", type=int, default=0)
+p.add_argument("--passive-ports")
+p.add_argument("--masquerade")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -744,6 +751,11 @@ Handler.authorizer = auth
 if a.idle_close:
     Handler.timeout = a.idle_close
 Handler.passive_ports = None
+if a.passive_ports:
+    first, last = (int(n) for n in a.passive_ports.split("-"))
+    Handler.passive_ports = list(range(first, last + 1))
+if a.masquerade:
+    Handler.masquerade_address = a.masquerade
 Handler.permit_foreign_addresses = False
 if a.tls:
     Handler.certfile = a.tls
