@@ -443,19 +443,28 @@ std::unique_ptr<claJobSheet> claApplication::OpenJobSheet(QObject* document, con
 
 std::shared_ptr<const claUiColor> claApplication::UiColor() const { return mAppearance->UiColor(); }
 
+namespace {
+// Marks the program as quitting for one call, and gives the mark its earlier value however the
+// call ends (a quit asked inside a quit keeps the outer one's).
+struct QuittingFor {
+  explicit QuittingFor(bool& flag) : mFlag(flag), mWas(flag) { mFlag = true; }
+  ~QuittingFor() { mFlag = mWas; }
+  QuittingFor(const QuittingFor&) = delete;
+  QuittingFor& operator=(const QuittingFor&) = delete;
+
+ private:
+  bool& mFlag;
+  bool mWas;
+};
+}  // namespace
+
 bool claApplication::event(QEvent* event) {
   if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
     mAppearance->PaletteChanged(palette());
   if (event->type() == QEvent::Quit) {
     // The windows are asked to close inside this call; a close the autosave has to hold back
     // learns from this that the whole program is to quit once the write has stopped.
-    const bool outer = mQuitting;
-    mQuitting = true;
-    struct Restore {
-      bool& flag;
-      bool value;
-      ~Restore() { flag = value; }
-    } restore{mQuitting, outer};
+    const QuittingFor quitting(mQuitting);
     // The document windows first, each asked once: Qt's own close of all windows would ask a
     // window again that a Cancel kept.
     if (!CloseWindowsForQuit()) {
@@ -470,13 +479,7 @@ bool claApplication::event(QEvent* event) {
 }
 
 bool claApplication::Quit() {
-  const bool outer = mQuitting;
-  mQuitting = true;
-  struct Restore {
-    bool& flag;
-    bool value;
-    ~Restore() { flag = value; }
-  } restore{mQuitting, outer};
+  const QuittingFor quitting(mQuitting);
   if (!CloseWindowsForQuit()) return false;
   if (EndProgram)
     EndProgram();

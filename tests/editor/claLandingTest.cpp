@@ -4,6 +4,7 @@
 // shared area. What it would cover stays uncovered in the editor's model and on the exported page
 // in a browser, and one Undo takes the landing or the growth back with what it moved.
 #include "RecordingCanvasView.h"
+#include "support/claContextMenuEntry.h"
 #include "ui/ScriptedFileRow.h"
 
 #include "Multilingual.h"
@@ -244,17 +245,6 @@ class Landing : public ::testing::Test {
       }
     ADD_FAILURE() << "no file row";
   }
-  void RunMenuEntry(claPageItem& item, const QString& name) {
-    claContextMenu menu;
-    item.CallConstructContexualMenu(&menu, 0, 0);
-    for (const auto& e : menu.Entries())
-      if (e.name == name) {
-        ASSERT_TRUE(e.enabled) << name.toStdString();
-        e.action();
-        return;
-      }
-    ADD_FAILURE() << "no entry " << name.toStdString();
-  }
   // A small item placed where it covers nothing, to be given its original size: beside the title,
   // above the text, or on its own.
   QPoint SmallPlace(Spot s) {
@@ -319,7 +309,7 @@ class Landing : public ::testing::Test {
         d.Assign(u"Width", qint64(100));
         d.Assign(u"Height", qint64(40));
         Paint();
-        RunMenuEntry(*picture, QStringLiteral("claMenuPictureSetToOrginalSize"));
+        claRunContextMenuEntry(*picture, QStringLiteral("claMenuPictureSetToOrginalSize"));
         EXPECT_EQ(FrameOf(*picture).width, 400);
         return picture;
       }
@@ -332,7 +322,7 @@ class Landing : public ::testing::Test {
         d.Assign(u"OrgWidth", qint64(320));
         d.Assign(u"OrgHeight", qint64(240));
         Paint();
-        RunMenuEntry(*video, QStringLiteral("claMenuMediaSetToOrginalSize"));
+        claRunContextMenuEntry(*video, QStringLiteral("claMenuMediaSetToOrginalSize"));
         EXPECT_EQ(FrameOf(*video).width, 320);
         return video;
       }

@@ -1,6 +1,7 @@
 // The property panel shows the frame's values after every command that changes them. The rows read
 // the store when they are drawn, so what counts is that the panel draws again after the command.
 #include "EditorFixture.h"
+#include "support/claContextMenuEntry.h"
 #include "Multilingual.h"
 #include "claContextMenu.h"
 #include "claHost.h"
@@ -41,17 +42,6 @@ QString Png(const QTemporaryDir& folder, int width, int height) {
   return file;
 }
 
-void RunMenuEntry(claPageItem& item, const QString& name) {
-  claContextMenu menu;
-  item.CallConstructContexualMenu(&menu, 0, 0);
-  for (const auto& e : menu.Entries())
-    if (e.name == name) {
-      ASSERT_TRUE(e.enabled) << name.toStdString();
-      e.action();
-      return;
-    }
-  ADD_FAILURE() << "no entry " << name.toStdString();
-}
 }  // namespace
 
 // Regression: after "Reset to original size" the Item panel showed 600 x 400 for a frame now
@@ -113,7 +103,7 @@ TEST(PanelFollowsCommands, OriginalSizeShowsTheNewFrameInThePanel) {
     QCoreApplication::processEvents();
     ASSERT_EQ(watch.paintedWidth, 600) << "the panel drew the frame as it was";
 
-    RunMenuEntry(*item, QString::fromLatin1(c.entry));
+    claRunContextMenuEntry(*item, QString::fromLatin1(c.entry));
     QCoreApplication::processEvents();
     ASSERT_GT(d.GetInt(u"Width"), 600) << "the command gave the frame its original size";
     EXPECT_EQ(watch.paintedWidth, d.GetInt(u"Width")) << "the panel drew the new width";
