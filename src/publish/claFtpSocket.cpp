@@ -12,6 +12,7 @@
 #include "claFtpDataSocket.h"
 #include "claFtpTransport.h"
 #include "claPublishLane.h"
+#include "claPublishListingQueue.h"
 #include "claServerFileNames.h"
 #include "claSftpTransport.h"
 #include "claSolvantoInfoFile.h"

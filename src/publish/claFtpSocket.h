@@ -25,6 +25,7 @@
 
 class QSslSocket;
 class claFtpTransport;
+class claPublishListingQueue;
 class claSolvantoInfoFile;
 
 // The FTP, FTPS (explicit TLS) and SFTP client of a publish. Its own connection is a transport
@@ -298,6 +299,14 @@ class claFtpSocket : public QObject,
   // PublishWebsite). `make` gets the claPublishLane that drives it. This connection stays the
   // client's own.
   void SetFtpTransport(const TransportMaker& make) { mMakeFtpTransport = make; }
+  // Connections of their own that list the folders of a walk of the server beside this one
+  // (claPublishListingQueue), logged in only for a walk of more than a handful of folders: for
+  // fewer the logins would cost more than the listings they share. As many as the run may have
+  // beside this connection, fewer by the lanes already logging in (the host counts those) and
+  // never more than one per handful of folders. Kept until the next walk or the client's end, so
+  // that their goodbyes are answered; null when the walk goes over this connection alone.
+  claPublishListingQueue* OpenListers(qsizetype folders);
+  static constexpr qsizetype kFoldersListedAlone = 8;
   // The rules of the protocol the run goes over, picked as its transports are.
   const claPublishTransport::Rules& ProtocolRules() const;
 
@@ -680,7 +689,8 @@ class claFtpSocket : public QObject,
   void MakeOwnTransport();
   // The FTP transport of a connection of the run (`lists`: the run's own, which lists folders and
   // reads manifests).
-  std::unique_ptr<claPublishTransport> MakeFtpTransport(claPublishTransport::Owner& owner, bool lists);
+  // `journal`: it may add the confirmations over a second connection of its own.
+  std::unique_ptr<claPublishTransport> MakeFtpTransport(claPublishTransport::Owner& owner, bool lists, bool journal = true);
   // The login did not go through: the user is told how the server refused or failed it.
   void OwnLoginFailed(const claPublishTransport::LoginResult& result);
   // After the login: the probe an earlier run left goes first, then `then`.
@@ -842,5 +852,7 @@ class claFtpSocket : public QObject,
   // Connected at the login, before the walk (OpenLanesEarly): lane n at n - 1; after OpenLanes
   // those the run had no files for, on their way out.
   std::vector<std::unique_ptr<claPublishLane>> mLanesAhead;
+  // The last walk's listing connections (OpenListers).
+  std::unique_ptr<claPublishListingQueue> mListers;
   bool mAdvancing = false;      // inside AdvanceRun: a lane's news waits for its step
 };

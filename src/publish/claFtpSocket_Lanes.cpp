@@ -94,7 +94,7 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeLaneTransport(claPublishT
   return MakeFtpTransport(lane, false);
 }
 
-std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTransport::Owner& owner, bool lists) {
+std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTransport::Owner& owner, bool lists, bool journal) {
   claFtpTransport::Settings settings;
   settings.Tls = UseSsl;
   // What the run's own connection settled, which an extra one takes over without asking.
@@ -111,7 +111,7 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTr
   // The run's own connection adds the confirmations, over a second connection of its own too,
   // unless the host is known to refuse one beside the lanes.
   const int taken = HostTookBefore();
-  settings.Journal = lists && (taken == 0 || std::min(ConnectionsAsked(), taken - 1) + 2 <= taken);
+  settings.Journal = journal && lists && (taken == 0 || std::min(ConnectionsAsked(), taken - 1) + 2 <= taken);
   // The run's own keep-alive when shorter (a test's, or the environment's), else the transport's.
   settings.KeepAliveMs = std::min(settings.KeepAliveMs, mKeepAliveMs);
   return std::make_unique<claFtpTransport>(owner, std::move(settings));

@@ -231,7 +231,7 @@ bool claPublishWindowServer::CheckServerFiles(const QString& mediaFolder, const 
     if (it->IsFolder) folders.append(it.key());
   CallProtocolMessage(QStringLiteral("Check: listing %1 and its folders").arg(WorkingDirectoryPath));
   mRepair = std::make_unique<claServerRepair>(*this);
-  mRepair->Start(folders);
+  mRepair->Start(folders, OpenListers(folders.size()));
   return true;
 }
 
@@ -297,6 +297,7 @@ void claPublishWindowServer::RepairWalked() {
 
 void claPublishWindowServer::EndRepair(claServerRepair::Findings found) {
   const std::unique_ptr<claServerRepair> walk = std::move(mRepair);
+  TellListers(*walk, QStringLiteral("Check: "));
   if (found.Error.isEmpty())
     CallProtocolMessage(QStringLiteral("Check: %1 folders listed, %2 entries compared, %3 missing, %4 of another size")
                             .arg(walk->FoldersListed())
@@ -384,8 +385,16 @@ bool claPublishWindowServer::LookAtServer(const QStringList& folders, const QStr
                           .arg(folders.size())
                           .arg(files.size()));
   mRepair = std::make_unique<claServerRepair>(*this);
-  mRepair->Start(folders);
+  mRepair->Start(folders, OpenListers(folders.size()));
   return true;
+}
+
+void claPublishWindowServer::TellListers(const claServerRepair& walk, const QString& tag) {
+  if (walk.FoldersListedBeside() > 0)
+    CallProtocolMessage(tag + QStringLiteral("%1 of the %2 folders listed over %3 more connections")
+                                  .arg(walk.FoldersListedBeside())
+                                  .arg(walk.FoldersListed())
+                                  .arg(walk.ListersUsed()));
 }
 
 void claPublishWindowServer::EndLook() {
@@ -402,6 +411,7 @@ void claPublishWindowServer::EndLook() {
   const std::unique_ptr<claServerRepair> walk = std::move(mRepair);
   const std::function<void(const claServerRepair&)> looked = std::exchange(mLooked, nullptr);
   mLookFiles.clear();
+  TellListers(*walk, QStringLiteral("Look: "));
   if (!walk->Error().isEmpty()) CallProtocolMessage(QStringLiteral("Look: ") + walk->Error());
   looked(*walk);
 }

@@ -222,6 +222,8 @@ class claPublishWindowServer : public claFtpSocket {
   // The sizes the files of address tokens have once filled, by local path.
   QHash<QString, qint64> FilledSizes() const;
   void EndLook();
+  // How much of the walk the listing connections took, for the protocol view.
+  void TellListers(const claServerRepair& walk, const QString& tag);
 
   std::unique_ptr<claServerRepair> mRepair;      // the check of the server under way
   // Set while mRepair walks for LookAtServer (not for the window's check).

@@ -9,6 +9,7 @@
 #include "Multilingual.h"
 #include "claFtpSocket.h"
 #include "claPublishDialogRules.h"
+#include "claPublishListingQueue.h"
 #include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 #include "claUploadList.h"
@@ -79,6 +80,20 @@ claServerRepair::Tree claServerRepair::ParseListing(const QString& names, const 
     const QString name = line.section(u'/', -1);
     if (!claPublishDialogRules::UsableFolderName(name)) continue;
     tree.insert(name, detailByName.value(name));
+  }
+  return tree;
+}
+
+claServerRepair::Tree claServerRepair::ParseListing(const claPublishTransport::Listing& listing) {
+  if (!listing.Names.isEmpty() || !listing.Details.isEmpty()) return ParseListing(listing.Names, listing.Details);
+  Tree tree;
+  for (const claPublishTransport::Entry& entry : listing.Entries) {
+    if (!claPublishDialogRules::UsableFolderName(entry.Name)) continue;
+    RemoteItem item;
+    item.Folder = entry.Folder;
+    if (!entry.Folder && entry.Size >= 0) item.Size = entry.Size;
+    if (entry.Modified.isValid()) item.Modified = entry.Modified.toString(QStringLiteral("yyyyMMddHHmmss"));
+    tree.insert(entry.Name, item);
   }
   return tree;
 }
@@ -158,12 +173,20 @@ QString claServerRepair::Explanation(const Findings& findings) {
 
 claServerRepair::claServerRepair(claFtpSocket& client) : mClient(client), mNext(0, [this] { Next(); }) {}
 
+claServerRepair::~claServerRepair() { EndListers(); }
+
+int claServerRepair::ListersUsed() const { return mListers ? mListers->Used() : 0; }
+
+void claServerRepair::EndListers() {
+  if (mListers) mListers->End();
+}
+
 void claServerRepair::Next() {
   if (Walking()) EnterNext();
   else if (mState == State::Confirming) AskNext();
 }
 
-void claServerRepair::Start(const QStringList& folders) {
+void claServerRepair::Start(const QStringList& folders, claPublishListingQueue* listers) {
   mStart = mClient.WorkingDirectoryPath;
   if (!mStart.endsWith(u'/')) mStart += u'/';
   mWanted.clear();
@@ -174,13 +197,83 @@ void claServerRepair::Start(const QStringList& folders) {
   mUnlisted.clear();
   mError.clear();
   mFoldersListed = 0;
+  mListedBeside = 0;
+  mInFlight = 0;
+  mOwnIdle = false;
+  mTries.clear();
+  mListers = listers;
   mState = State::Walking;
+  if (mListers) mListers->Start([this] { HandOut(); });
   mNext.Start();
+}
+
+void claServerRepair::HandOut() {
+  if (mState != State::Walking || !mListers || !mError.isEmpty()) return;
+  while (!mQueue.isEmpty() && mListers->Free() > 0) {
+    const QString folder = mQueue.takeFirst();
+    ++mInFlight;
+    if (!mListers->List(folder, [this, folder](const claPublishTransport::Listing& listing) { ListedBeside(folder, listing); })) {
+      --mInFlight;
+      mQueue.prepend(folder);
+      return;
+    }
+  }
+}
+
+void claServerRepair::ListedBeside(const QString& folder, const claPublishTransport::Listing& listing) {
+  --mInFlight;
+  if (mState != State::Walking || !mError.isEmpty()) return;
+  if (!listing.Ok && !listing.Connected) {
+    // Gone with its connection: what the folder holds was not seen, so it is listed again.
+    if (++mTries[folder] >= kListingTries) {
+      WalkFails(claPublishEvents::Reason("PublishReasonConnectionLost"));
+      return;
+    }
+    mQueue.prepend(folder);
+  } else if (!listing.Ok || !listing.Exists) {
+    // Not there after all when its parent's listing did not show it: the comparison finds it missing.
+    if (!listing.Ok || !mUnlisted.contains(folder)) {
+      WalkFails(claPublishEvents::Reason("PublishReasonFolderCannotBeEntered", {folder}));
+      return;
+    }
+  } else if (listing.Cut) {
+    WalkFails(claPublishEvents::Reason("PublishReasonListingCut", {folder}));
+    return;
+  } else {
+    ++mListedBeside;
+    Add(folder, ParseListing(listing));
+  }
+  HandOut();
+  if (mOwnIdle) {
+    mOwnIdle = false;
+    mNext.Start();
+  }
+}
+
+void claServerRepair::WalkFails(const QString& reason) {
+  if (mError.isEmpty()) mError = reason;
+  mQueue.clear();
+  EndListers();
+  // The client, waiting for the others, goes back to the site's folder; one still listing does
+  // so when its listing comes.
+  if (mOwnIdle) {
+    mOwnIdle = false;
+    mState = State::Returning;
+    mNext.Start();
+  }
 }
 
 void claServerRepair::EnterNext() {
   if (!Walking()) return;
-  if (mState == State::Walking && mQueue.isEmpty()) mState = State::Returning;
+  if (mState == State::Walking && mQueue.isEmpty()) {
+    // The queue's listings still to come may name folders below them.
+    if (mInFlight > 0 && mError.isEmpty()) {
+      mOwnIdle = true;
+      return;
+    }
+    EndListers();
+    mState = State::Returning;
+  }
   mExpected = mState == State::Returning ? mStart : mQueue.takeFirst();
   QString name = mExpected;
   if (name.size() > 1) name.chop(1);
@@ -216,33 +309,38 @@ bool claServerRepair::Listed(const QString& names, const QString& details, bool 
   if (!mError.isEmpty()) {
     // The walk ends where it began, so that the window shows the site's folder again.
     mQueue.clear();
+    EndListers();
     mState = State::Returning;
     mNext.Start();
     return true;
   }
+  Add(mExpected, ParseListing(names, details));
+  HandOut();
+  mNext.Start();
+  return true;
+}
+
+void claServerRepair::Add(const QString& folder, const Tree& listed) {
   ++mFoldersListed;
-  const QString relative = mExpected.mid(mStart.size());
+  const QString relative = folder.mid(mStart.size());
   if (!relative.isEmpty() && !mTree.contains(relative.chopped(1))) {
     RemoteItem entered;
     entered.Folder = true;
     mTree.insert(relative.chopped(1), entered);
   }
-  const Tree listed = ParseListing(names, details);
   for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
     const QString path = relative + it.key();
     mTree.insert(path, *it);
-    if (it->Folder && mWanted.contains(path)) mQueue.append(mExpected + it.key() + u'/');
+    if (it->Folder && mWanted.contains(path)) mQueue.append(folder + it.key() + u'/');
   }
   // The manifest's folders here that the listing leaves out may be hidden: they are tried all
   // the same, and one that cannot be entered is missing.
-  for (const QString& folder : std::as_const(mWanted)) {
-    const QString name = folder.section(u'/', -1);
-    if (folder.size() != relative.size() + name.size() || !folder.startsWith(relative) || listed.contains(name)) continue;
-    mUnlisted.insert(mExpected + name + u'/');
-    mQueue.append(mExpected + name + u'/');
+  for (const QString& wanted : std::as_const(mWanted)) {
+    const QString name = wanted.section(u'/', -1);
+    if (wanted.size() != relative.size() + name.size() || !wanted.startsWith(relative) || listed.contains(name)) continue;
+    mUnlisted.insert(folder + name + u'/');
+    mQueue.append(folder + name + u'/');
   }
-  mNext.Start();
-  return true;
 }
 
 void claServerRepair::Confirm(const QStringList& keys, std::function<void()> done) {
@@ -300,6 +398,7 @@ bool claServerRepair::SizeAnswered(const QString& key, qint64 size) {
 void claServerRepair::Fail(const QString& reason) {
   if (mState == State::Idle || mState == State::Failed) return;
   mNext.Cancel();
+  EndListers();
   mState = State::Failed;
   if (mError.isEmpty()) mError = reason;
 }

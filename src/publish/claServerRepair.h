@@ -8,8 +8,10 @@
 #include <functional>
 
 #include "claFtpTimer.h"
+#include "claPublishTransport.h"
 
 class claFtpSocket;
+class claPublishListingQueue;
 class claSolvantoInfoFile;
 class claUploadList;
 
@@ -50,6 +52,9 @@ class claServerRepair {
   // with `details` the LIST lines of the same folder for sizes and kinds. "." and ".." and names
   // that could not be sent back to the server are left out.
   static Tree ParseListing(const QString& names, const QString& details);
+  // A transport's listing of one folder: the server's own lines where it sent them, else its
+  // entries, read as ParseListing reads them.
+  static Tree ParseListing(const claPublishTransport::Listing& listing);
 
   // Compares the local manifest's entries that a publish would leave alone (DoNotOverwrite, as
   // claPublishUploadList::SyncWebsite marks them from the server's manifest) with `tree`, each by
@@ -66,9 +71,16 @@ class claServerRepair {
   static constexpr int kNamesShown = 10;
 
   explicit claServerRepair(claFtpSocket& client);
+  ~claServerRepair();
+  claServerRepair(const claServerRepair&) = delete;
+  claServerRepair& operator=(const claServerRepair&) = delete;
   // Starts the walk from the client's current folder; `folders` are the manifest keys of the
-  // folders to enter (URL form, ending "/").
-  void Start(const QStringList& folders);
+  // folders to enter (URL form, ending "/"). With `listers` (not owned; it outlives the walk) the
+  // folders found are listed on its connections too, as they come free, beside the client's own:
+  // the walk decides the same. A folder whose listing a lost connection took is listed again
+  // (kListingTries in all), else the walk fails; the walk ends the queue once it has listed all.
+  void Start(const QStringList& folders, claPublishListingQueue* listers = nullptr);
+  static constexpr int kListingTries = 3;
   // A listing of the client's current folder arrived. True when it was the walk's and is not to be
   // shown; after the last one (the return to the site's folder) Returned() is true.
   bool Listed(const QString& names, const QString& details, bool cut);
@@ -91,6 +103,9 @@ class claServerRepair {
   const Tree& RemoteTree() const { return mTree; }
   // The folders listed so far, and the files asked with SIZE and found, for the protocol view.
   int FoldersListed() const { return mFoldersListed; }
+  // The folders listed on the queue's connections, and how many of them gave one.
+  int FoldersListedBeside() const { return mListedBeside; }
+  int ListersUsed() const;
   int SizesAsked() const { return mSizesAsked; }
   int SizesFound() const { return mSizesFound; }
 
@@ -98,6 +113,14 @@ class claServerRepair {
   enum class State { Idle, Walking, Returning, Returned, Confirming, Confirmed, Failed };
   void Next();
   void EnterNext();
+  // What a listing of `folder` shows goes into the tree, and the manifest's folders in it queue.
+  void Add(const QString& folder, const Tree& listed);
+  // Hands queued folders to the queue's free connections.
+  void HandOut();
+  void ListedBeside(const QString& folder, const claPublishTransport::Listing& listing);
+  // The walk cannot see everything: it ends where it began, failed with `reason`.
+  void WalkFails(const QString& reason);
+  void EndListers();
   void AskNext();
 
   claFtpSocket& mClient;
@@ -110,6 +133,11 @@ class claServerRepair {
   Tree mTree;
   QString mError;
   int mFoldersListed = 0;
+  claPublishListingQueue* mListers = nullptr;
+  int mInFlight = 0;         // folders on the queue's connections
+  bool mOwnIdle = false;     // the client waits for their listings, which may name more folders
+  QHash<QString, int> mTries;
+  int mListedBeside = 0;
   QStringList mToAsk;      // the files Confirm still asks for
   QString mAsked;          // the one whose answer is awaited
   std::function<void()> mConfirmed;

@@ -64,10 +64,11 @@ QString Below(const QString& path, const QString& folder) {
 
 class FtpTarget : public Target {
  public:
-  explicit FtpTarget(QTemporaryDir& temp)
+  // `faults`: ftp_server.py's further options (a far server's "--delay-ms").
+  explicit FtpTarget(QTemporaryDir& temp, const QStringList& faults = {})
       : mRemote(temp.filePath(QStringLiteral("ftp-remote"))), mLog(temp.filePath(QStringLiteral("ftp.log"))) {
     QDir().mkpath(mRemote + QStringLiteral("/site"));
-    mServer = std::make_unique<claPyFtpd>(mRemote, mLog, QString(), 0, QStringList{QStringLiteral("--log-sessions")});
+    mServer = std::make_unique<claPyFtpd>(mRemote, mLog, QString(), 0, QStringList{QStringLiteral("--log-sessions")} + faults);
   }
   void Aim(claProject& project, const QString& address) override {
     project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(mServer->Port));
@@ -313,5 +314,62 @@ TEST_F(Republish, APageDeletedAndOneCutOnTheServerGoAgainWithOrWithoutTheRecord)
     const Asked whole = target->Since();
     EXPECT_EQ(Shown(whole.stored), "") << whole.lines.toStdString();
     EXPECT_EQ(whole.connections, 1) << whole.lines.toStdString();
+  }
+}
+
+// A site of many folders on a far server: the walk before the unchanged re-publish's shortcut,
+// and the one before a publish leaves files alone, list its folders over connections of their
+// own beside the run's, and decide as one connection does: unchanged, nothing goes; a page lost
+// from a folder below, it goes again, with the record kept and without it.
+TEST_F(Republish, ManyFoldersAreListedOverSeveralConnectionsAndDecideTheSame) {
+  SOLVANTO_REQUIRE_PHP();
+  FtpTarget target(mTemp, {QStringLiteral("--delay-ms"), QStringLiteral("10")});
+  claPhpServer web(target.Folder());
+  claProject project;
+  project.Dyn().Assign(u"WebsiteId", qint64(8124));
+  claPage* start = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"), true);
+  claSiteFixtures::AddArea(project, *start, 980, 300);
+  for (int n = 0; n < 24; ++n) {
+    claPage* folder = claSiteFixtures::AddPage(project, start->Dyn().GetInt(u"Id"), QStringLiteral("folder_%1").arg(n),
+                                               QStringLiteral("Folder %1").arg(n), true);
+    claSiteFixtures::AddArea(project, *folder, 980, 300);
+    claPage* page = claSiteFixtures::AddPage(project, folder->Dyn().GetInt(u"Id"), QStringLiteral("page_%1").arg(n),
+                                             QStringLiteral("Page %1").arg(n));
+    claSiteFixtures::AddArea(project, *page, 980, 300);
+  }
+  target.Aim(project, web.Address() + u'/');
+  ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  const QString cache = mTemp.filePath(QStringLiteral("cache-many"));
+  QProcessEnvironment login = target.Login();
+  login.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+  Outcome outcome = RunProgram({QStringLiteral("--publish"), projectFile}, login);
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  target.Since();
+  const QMap<QString, QByteArray> published = SiteFiles(target.Folder());
+  QStringList folders;
+  for (const QString& file : published.keys())
+    if (file.contains(u'/') && !folders.contains(file.section(u'/', 0, -2))) folders.append(file.section(u'/', 0, -2));
+  ASSERT_GT(folders.size(), int(claFtpSocket::kFoldersListedAlone)) << folders.join(u' ').toStdString();
+  const QString below = QStringLiteral("folder_17/page_17.html");
+  ASSERT_TRUE(published.contains(below)) << QStringList(published.keys()).join(u' ').toStdString();
+
+  // Unchanged: nothing goes, and the listings went over more connections than the run's.
+  outcome = RunProgram({QStringLiteral("--publish"), projectFile}, login);
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  Asked again = target.Since();
+  EXPECT_EQ(Shown(again.stored), "") << again.lines.toStdString();
+  EXPECT_GT(again.connections, 2) << again.lines.toStdString();
+  ExpectTheBuild(target.Folder(), QStringLiteral("many-unchanged"));
+
+  for (const bool record : {true, false}) {
+    SCOPED_TRACE(record ? "the record kept" : "without the record");
+    if (!record) ASSERT_TRUE(QDir(cache).removeRecursively());
+    ASSERT_TRUE(QFile::remove(target.Folder() + u'/' + below));
+    outcome = RunProgram({QStringLiteral("--publish"), projectFile}, login);
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    const Asked lost = target.Since();
+    EXPECT_EQ(lost.stored.count(below), 1u) << Shown(lost.stored) << lost.lines.toStdString();
+    EXPECT_GT(lost.connections, 2) << lost.lines.toStdString();
+    ExpectTheBuild(target.Folder(), record ? QStringLiteral("many-lost") : QStringLiteral("many-lost-new"));
   }
 }

@@ -3,6 +3,7 @@
 // deleted or truncated on the server, is checked; what the check reports, what it sends on a yes
 // and on a no, and what the server holds afterwards. vsftpd leaves dot-files out of its listings,
 // as many servers do. The listings' comparison on its own goes without a server.
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <random>
@@ -371,6 +372,64 @@ TEST_P(ServerRepair, DotFilesAreFoundWhenDamagedAndOnlyThen) {
   ExpectRemoteIsTheBuild();
 }
 
+// A site of many folders on a far server (every packet of the control connection delayed): the
+// walk lists them over connections of its own beside the client's, and finds exactly what the
+// walk over the client alone finds, one folder at a time.
+TEST_P(ServerRepair, ManyFoldersAreListedOverSeveralConnectionsAndDecideTheSame) {
+  if (GetParam() == Transport::Vsftpd || GetParam() == Transport::Ftps) GTEST_SKIP() << "FTP and SFTP stand for the kind";
+  QRandomGenerator sizes(11);
+  for (int f = 0; f < 40; ++f)
+    for (int i = 0; i < 3; ++i)
+      site.Write(QStringLiteral("parts/p%1/sub/x%2.html").arg(f).arg(i), QByteArray(40 + int(sizes.bounded(900)), 'x'));
+  site.Finish();
+  ASSERT_NO_FATAL_FAILURE(Publish());
+  const QStringList damaged = Damage(Seed(), kDamaged);
+  const QString python = RequireProgram(QStringLiteral("python3"));
+  const QString portFile = mTemp.filePath(QStringLiteral("relay.port"));
+  claTestProcess relay;
+  relay.Start(python, {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/delay_proxy.py"),
+                       QString::number(GetParam() == Transport::Sftp ? sshd->Port : ftpd->Port), portFile,
+                       QStringLiteral("--delay-ms"), QStringLiteral("15")});
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, kServerStart, "the relay's port file")) << relay.Output().toStdString();
+  const quint16 far = quint16(ReadAll(portFile).toInt());
+  const struct {
+    const char* name;
+    int connections;
+    bool beside;
+  } cases[] = {{"over the client alone", 1, false}, {"over several", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    claCheckingWindow window;
+    claPublishWindowServer client;
+    Prepare(client, window);
+    client.Port = far;
+    client.Connections = c.connections;
+    client.Connect();
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 30000)) << Protocol(window);
+    ASSERT_TRUE(!window.finished && window.lastFolder == QStringLiteral("www")) << Protocol(window);
+    ASSERT_TRUE(client.CheckServerFiles(QStringLiteral("media"), site.version));
+    ASSERT_TRUE(WaitFor([&] { return window.checks > 0 || window.finished; }, 120000)) << Protocol(window);
+    ASSERT_EQ(window.checks, 1) << Protocol(window);
+    EXPECT_TRUE(window.findings.Error.isEmpty()) << window.findings.Error.toStdString();
+    EXPECT_EQ(Joined(Decoded(window.findings.Damaged())), Joined(damaged));
+    QSet<QString> listers;
+    for (const QString& line : std::as_const(window.protocol))
+      if (line.startsWith(QStringLiteral("[list "))) listers.insert(line.section(u']', 0, 0));
+    const QStringList told = window.protocol.filter(
+        QRegularExpression(QStringLiteral("^Check: \\d+ of the \\d+ folders listed over (\\d+) more connections$")));
+    if (c.beside) {
+      EXPECT_GT(listers.size(), 1) << Protocol(window);
+      ASSERT_EQ(told.size(), 1) << Protocol(window);
+      EXPECT_GT(told.first().section(u' ', -3, -3).toInt(), 1) << told.first().toStdString();
+    } else {
+      EXPECT_TRUE(listers.isEmpty()) << Protocol(window);
+      EXPECT_TRUE(told.isEmpty()) << Protocol(window);
+    }
+    EXPECT_EQ(Joined(Stored(window)), "");
+    client.Disconnect();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ServerRepair,
                          ::testing::Values(Transport::Ftp, Transport::Ftps, Transport::Sftp, Transport::Vsftpd),
                          TransportName);
@@ -559,6 +618,26 @@ TEST_P(ServerRepairLost, AConnectionLostWhileAskedIsMadeAgainForTheYes) {
       EXPECT_EQ(Joined(StoredSinceMark(window)), Joined(damaged));
     }
   }
+}
+
+// A listing connection lost under a folder's listing: the folder is listed again, on another
+// connection, and the check finds just the damage.
+TEST_P(ServerRepairLost, AFolderWhoseListingIsLostIsListedAgain) {
+  for (int f = 0; f < 40; ++f) site.Write(QStringLiteral("parts/p%1/x.html").arg(f), QByteArray(100 + f, 'x'));
+  site.Finish();
+  claCheckingWindow window;
+  claPublishWindowServer client;
+  ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, 5));
+  WriteAll(dropSwitch, "CWD /www/parts/p17");
+  ASSERT_TRUE(WaitFor([&] { return window.checks > 0 || window.finished; }, 60000)) << Protocol(window);
+  EXPECT_FALSE(QFile::exists(dropSwitch)) << "the server never dropped the connection";
+  ASSERT_EQ(window.checks, 1) << Protocol(window);
+  EXPECT_TRUE(window.findings.Error.isEmpty()) << window.findings.Error.toStdString();
+  EXPECT_EQ(Joined(Decoded(window.findings.Damaged())), Joined(damaged));
+  EXPECT_EQ(Joined(Writes(window)), "") << Protocol(window);
+  EXPECT_EQ(window.protocol.mid(mark).filter(QRegularExpression(QStringLiteral("-> CWD /www/parts/p17/?$"))).size(), 2)
+      << Protocol(window);
+  EXPECT_FALSE(window.protocol.mid(mark).filter(QStringLiteral("more connections list the")).isEmpty()) << Protocol(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairLost, ::testing::Values(Transport::Ftp), TransportName);
