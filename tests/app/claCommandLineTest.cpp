@@ -125,11 +125,12 @@ claPageItem* AddItem(claProject& project, claPage& page, const char* type, qint6
 
 // An SFTP server over a temporary home, and the web server that shows its site folder.
 struct SftpSite {
-  explicit SftpSite(const QTemporaryDir& temp)
+  // `extra`: more lines of sshd's configuration.
+  explicit SftpSite(const QTemporaryDir& temp, const QString& extra = {})
       : home(temp.filePath(QStringLiteral("server-home"))),
         remote(Made(home + QStringLiteral("/www"))),
         sshd(Made(temp.filePath(QStringLiteral("sshd")))),
-        server(home, sshd),
+        server(home, sshd, 0, QStringLiteral("internal-sftp -l INFO"), extra),
         web(remote) {}
   static QString Made(const QString& folder) {
     QDir().mkpath(folder);
@@ -2840,7 +2841,10 @@ TEST_F(CommandLine, AFrozenSftpServerEndsTheRunAtOneReplyTimeOut) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     QTemporaryDir temp;
-    SftpSite site(temp);
+    // The sessions logging in beside the run's own as the server stops are not what this is
+    // about: past ten unauthenticated connections sshd drops some at random, which ends one before
+    // the stop.
+    SftpSite site(temp, QStringLiteral("MaxStartups 100:30:200\n"));
     {
       std::unique_ptr<claProject> project = claProjectFile::Open(projectFile, false);
       ASSERT_TRUE(project);
