@@ -112,7 +112,7 @@ void claPublishListingQueue::Start(std::function<void()> free) {
 void claPublishListingQueue::Ready() {
   if (mEnded || !mFree) return;
   // Not from inside the transport's step: the walk hands out its next folder after it.
-  QTimer::singleShot(0, [this, alive = std::weak_ptr<bool>(mAlive)] {
+  QTimer::singleShot(0, [this, alive = std::weak_ptr<Standing>(mAlive)] {
     if (alive.expired() || mEnded || !mFree) return;
     mFree();
   });

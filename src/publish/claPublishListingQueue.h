@@ -64,5 +64,9 @@ class claPublishListingQueue {
   int mListings = 0;
   bool mEnded = false;
   // Watched by the queued calls of Ready, which may outlive the queue.
-  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+  // Tells a queued step whether the queue still stands. Of a type of its own: a shared_ptr<bool>
+  // is made by other libraries too, and the sanitizers' type check of its control block then
+  // meets another library's copy.
+  struct Standing {};
+  std::shared_ptr<Standing> mAlive = std::make_shared<Standing>();
 };
