@@ -63,6 +63,17 @@ end tests
 
 if [ "$sanitizer_tests" = none ]; then summary; exit $?; fi
 
+# The sanitizer build runs its test programs too (to list their tests): with the same options as the
+# test stage, so that a library's leak the list names (fontconfig filling a fresh cache) stops none.
+# Leaks inside libraries we do not build are listed, with why, in lsan.supp; everything else stops
+# the test that meets it.
+# Debian's clang 14 runtime mistracks the thread-local blocks that glibc 2.36 hands out to the image
+# plugins' libraries through __tls_get_addr: the leak check at a test's end then reads a made-up
+# range and dies ("Tracer caught signal 11") after the test passed. Without that tracking those
+# blocks are not searched for pointers, which can only report more leaks, never hide one.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 begin "sanitizer build"
 if ! { CC=clang CXX=clang++ cmake -S "$root" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
          -DSOLVANTO_FUZZ=ON -DSOLVANTO_BUILD_BENCH=OFF >/dev/null &&
@@ -75,15 +86,6 @@ fi
 end "sanitizer build"
 
 begin "sanitizer tests"
-# Leaks inside libraries we do not build are listed, with why, in lsan.supp; everything else stops
-# the test that meets it.
-# Debian's clang 14 runtime mistracks the thread-local blocks that glibc 2.36 hands out to the image
-# plugins' libraries through __tls_get_addr: the leak check at a test's end then reads a made-up
-# range and dies ("Tracer caught signal 11") after the test passed. Without that tracking those
-# blocks are not searched for pointers, which can only report more leaks, never hide one.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0
-export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 labels=()
 if [ "$sanitizer_tests" != all ]; then labels=(-L '^(base|core|model|site|export|fuzz)$'); fi
 status=0
