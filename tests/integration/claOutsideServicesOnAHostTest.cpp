@@ -347,8 +347,10 @@ TEST_F(OutsideServicesOnAHost, OneAddressFloodingTheCaptchaLeavesOtherVisitorsSe
 // order form and the form's stamp asked by another visitor meanwhile; the mail goes once the
 // server goes on. The rows: Apache with mod_php and Debian's php.ini (output_buffering 4096), with
 // buffering off, with PHP's zlib compression, with mod_deflate (the browser asking for gzip each
-// time), PHP's built-in server with the machine's php.ini and with none, and nginx with PHP-FPM.
-// (The built-in server runs workers: with one process it serves nobody while any script runs.)
+// time), PHP's built-in server with the machine's php.ini and with none, nginx with PHP-FPM, and
+// lighttpd with php-cgi over FastCGI and as plain CGI (which lighttpd ends once its answer is
+// whole by its length). (The built-in server runs workers: with one process it serves nobody
+// while any script runs.)
 TEST_F(OutsideServicesOnAHost, AnOwnersMailRetryRunsAfterThePageIsFinishedOnEveryHost) {
   const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
   SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
@@ -370,6 +372,8 @@ TEST_F(OutsideServicesOnAHost, AnOwnersMailRetryRunsAfterThePageIsFinishedOnEver
       {{"php -S -n", Server::PhpBuiltIn, ""}, {}, false, false},
       {{"nginx with PHP-FPM", Server::Nginx, ""}, {}, false, true, true},
       {{"nginx with PHP-FPM and zlib.output_compression", Server::Nginx, ""}, {zlib}, false, true, true},
+      {{"lighttpd with php-cgi over FastCGI", Server::LighttpdFastCgi, ""}, {}, false, true, true},
+      {{"lighttpd with php-cgi as plain CGI", Server::LighttpdCgi, ""}, {}, false, true, true},
   };
   for (const auto& c : cases) SOLVANTO_REQUIRE_TOOL(Missing(c.setup).isEmpty(), Missing(c.setup));
   for (const auto& c : cases) {
@@ -578,4 +582,83 @@ TEST_F(OutsideServicesOnAHost, AHostThatCannotFinishAPageFirstFollowsNoMatterInI
     EXPECT_FALSE(Read(box + u'/' + file).contains(" - paid\r\n")) << "the owner's mail went in a request that could not finish first";
   EXPECT_TRUE(Read(outFolder + QStringLiteral("/support/saved/shop0_matters.php")).contains("\"m")) << "the owner's mail is no open matter";
   EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
+}
+
+// PHP as plain CGI where no process of its own can outlive the script (pcntl_fork switched off,
+// as shared hosts do) cannot follow anything after a page, which lighttpd ends the script with:
+// there each page follows at most one due matter before it, within its bound, and PHP's error log
+// says why, once. The owner's mail the return could not send goes with the next page, whole.
+TEST_F(OutsideServicesOnAHost, PlainCgiWithoutAChildFollowsOneMatterBeforeThePage) {
+  const HostSetup setup{"lighttpd with php-cgi as plain CGI, pcntl_fork switched off", Server::LighttpdCgi, ""};
+  SOLVANTO_REQUIRE_TOOL(Missing(setup).isEmpty(), Missing(setup));
+  const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+  SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
+  ServedFolder folder;
+  const QString box = folder.path() + QStringLiteral("/smtp"), refusing = folder.path() + QStringLiteral("/refusing");
+  QDir().mkpath(box);
+  HelperServer smtp, paypal;
+  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"),
+                         {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw"), QStringLiteral("--refuse-file"), refusing}))
+      << smtp.Errors().toStdString();
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), folder.path() + QStringLiteral("/paypal.log")}))
+      << paypal.Errors().toStdString();
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
+  d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+  d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+  outFolder = folder.path() + QStringLiteral("/site");
+  ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
+  PhpTestSite::WriteLimitsOver(outFolder, "<?php return array('minSeconds' => 0, 'paypalReturns' => 1000, 'matterRetrySeconds' => 0);");
+  ASSERT_TRUE(QDir().mkpath(outFolder + QStringLiteral("/support/saved")));
+  OpenUp(outFolder);
+  GiveToWorkers(outFolder + QStringLiteral("/support/saved"), true);
+  WebServer served(setup, outFolder);
+  served.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  served.PhpSettings = {{QStringLiteral("disable_functions"), QStringLiteral("pcntl_fork")}};
+  QString why;
+  ASSERT_TRUE(served.Start(&why)) << why.toStdString();
+  const auto ask = [&](const QByteArray& method, const QByteArray& path, const QByteArray& body = {}) {
+    return PhpTestSite::RequestTo(served.Port(), PhpTestSite::Visitor(40), method, path, {}, body);
+  };
+  const auto quiet = [&] {
+    return WaitFor([&] { return !Read(outFolder + QStringLiteral("/support/saved/outside_waits.php")).contains("\"later|"); },
+                   kEventTurn, "the site's followers of its open matters");
+  };
+  const QRegularExpression stampIn(QStringLiteral("name=\"svStamp\" value=\"([0-9]+-[0-9a-f]{16}-[0-9a-f]{64})\""));
+  const QByteArray cart = R"({"TEA":1})";
+  const QByteArray stamp =
+      stampIn.match(QString::fromUtf8(ask("POST", "/support/store/checkout0.php", UrlForm({{"cart", cart}})).body)).captured(1).toUtf8();
+  const PhpTestSite::Response placed =
+      ask("POST", "/support/store/checkout0.php",
+          UrlForm({{"action", "order"}, {"cart", cart}, {"firstname", "Ada"}, {"lastname", "Lovelace"}, {"street", "1 Main St"},
+                   {"zip", "12345"}, {"city", "Berlin"}, {"country", "0"}, {"payment", "1"}, {"mail", "ada@example.org"},
+                   {"mail2", "ada@example.org"}, {"conditions", "1"}, {"conditions2", "1"}, {"svStamp", stamp}}));
+  ASSERT_EQ(placed.status, 303) << placed.body.toStdString() << served.PhpLog().toStdString();
+  {
+    QFile f(refusing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("shop@example.com\n");
+  }
+  const PhpTestSite::Response paid =
+      ask("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + placed.Header("Location").split('=').last());
+  EXPECT_EQ(paid.status, 200) << paid.body.toStdString();
+  ASSERT_TRUE(quiet());
+  QFile::remove(refusing);
+  const auto paidMails = [&] {
+    int n = 0;
+    for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files))
+      n += int(Read(box + u'/' + file).count(" - paid\r\n"));
+    return n;
+  };
+  ASSERT_EQ(paidMails(), 0);
+  for (int n = 0; n < 3; ++n) {
+    const PhpTestSite::Response quote = ask("POST", "/support/store/checkout0.php", UrlForm({{"action", "quote"}, {"cart", R"({"TEA":3})"}}));
+    EXPECT_EQ(quote.status, 200) << quote.body.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(quote.body).object().contains(QStringLiteral("total"))) << quote.body.toStdString();
+    if (n == 0) EXPECT_WAIT_FOR(paidMails() == 1, kEventTurn, "the owner's mail the first page followed");
+    ASSERT_TRUE(quiet());
+  }
+  EXPECT_EQ(paidMails(), 1);
+  EXPECT_EQ(int(served.PhpLog().count(QStringLiteral("nothing can follow a page"))), 1) << served.PhpLog().toStdString();
 }
