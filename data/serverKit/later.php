@@ -35,8 +35,8 @@ function sv_answered($set = false) {
 //            through its handler, compression included, and the connection is let go;
 //   'length' the whole body is held and sent with its length and "Connection: close", so that
 //            the visitor has the whole page however long the request goes on (Apache's mod_php,
-//            PHP's built-in server, php-cgi over FastCGI as lighttpd, nginx or mod_fcgid run it);
-//   'cgi'    php-cgi, over FastCGI or as plain CGI, told apart at the moment of finishing;
+//            PHP's built-in server);
+//   'cgi'    php-cgi, over FastCGI or as plain CGI (sv_answer_plan);
 //   ''       no visitor's page (the command line, the debugger, PHP embedded in a program).
 // A server API not named here is one whose buffering is not known: its page is not finished
 // first (sv_answer_plan).
@@ -57,17 +57,20 @@ function sv_answer_fastcgi() {
 // a child in a session of its own outlives the script the host ends, and takes every piece of
 // the request's state along.
 function sv_answer_can_part() {
-  return function_exists('pcntl_fork') && function_exists('posix_setsid');
+  foreach (array('pcntl_fork', 'pcntl_waitpid', 'posix_setsid', 'posix_kill', 'posix_getpid') as $call) if (!function_exists($call)) return false;
+  return true;
 }
 // How this request's page can be finished before the site's own work begins, decided by what the
 // host is at the moment of finishing, over every output buffer there is:
 //   'end', 'length' as SV_ANSWER_SAPIS says;
-//   'part'   plain CGI, where the host ends the script once its answer is whole by its length:
-//            the page goes as for 'length', and the site's work goes on in a child of the
-//            script in a session of its own (sv_answer_part);
+//   'part'   php-cgi: the page goes as for 'length', and the site's work goes on in a child of
+//            the script in a session of its own (sv_answer_part). As plain CGI the host ends
+//            the script once its answer is whole by its length; over FastCGI lighttpd holds an
+//            answer of more than a few kilobytes until its script is done;
 //   'before' plain CGI where no such child can be made (pcntl_fork or posix_setsid missing or
 //            switched off): no work can follow the page, so at most one due matter is followed
-//            before it, within `matterPageSeconds`, and the owner reads why in the error log;
+//            before it, within `matterPageSeconds`, and the owner reads why in the error log
+//            (over FastCGI without them, 'length');
 //   ''       the page cannot be finished first (its headers went out without a length, a
 //            buffer's handler that cannot be measured, a server whose own buffering is not
 //            known): the visitor's request does none of the site's work, which waits for a
@@ -77,7 +80,7 @@ function sv_answer_plan() {
   $way = isset(SV_ANSWER_SAPIS[PHP_SAPI]) ? SV_ANSWER_SAPIS[PHP_SAPI] : '';
   // PHP-FPM with its call switched off is still FastCGI, which goes on after a whole answer.
   if ($way === 'end') $way = PHP_SAPI === 'fpm-fcgi' ? 'length' : '';
-  if ($way === 'cgi') $way = sv_answer_fastcgi() ? 'length' : (sv_answer_can_part() ? 'part' : 'before');
+  if ($way === 'cgi') $way = sv_answer_can_part() ? 'part' : (sv_answer_fastcgi() ? 'length' : 'before');
   if ($way === 'before') return 'before';
   if ($way === '' || headers_sent()) return '';
   // A level whose handler changes the bytes in a way this answer cannot take over leaves the
@@ -150,26 +153,48 @@ function sv_answer_finish($plan) {
   ob_start(function () { return ''; });
   return $plan === 'part' ? sv_answer_part() : true;
 }
-// Splits the request whose page is sent in two: the script the host ends with its answer, which
-// does no more, and a child of it in a session of its own (out of the reach of what the host
-// sends the script's group), which does the site's work with the request's whole state, bounded
-// by the request's own time. The session is written first: the child would hold its lock. Where
-// no child can be made now (the system's processes used up), the work is done here, where the
-// host may end it: each try is leased and counted as it begins. Answers whether this process
-// does the work.
+// Splits the request whose page is sent in two: the script, which does no more (as plain CGI the
+// host ends it with its answer; over FastCGI it goes back to serve the next request, and the web
+// server, which may hold the whole answer until its script is done, lets the page go), and a
+// child in a session of its own (out of the reach of what the host sends the script's group),
+// which does the site's work with the request's whole state, bounded by the request's own time.
+// The child is made by a child that ends at once, so that no worker is left with a child to
+// reap; it never returns into the server API (sv_answer_part_end), and logs to the system's log
+// where PHP logs to the web server (the request's connection is no longer the child's to write).
+// The session is written first: the child would hold its lock. Where no child can be made now
+// (the system's processes used up), the work is done here, where the host may end it: each try
+// is leased and counted as it begins. Answers whether this process does the work.
 function sv_answer_part() {
   if (session_status() === PHP_SESSION_ACTIVE) session_write_close();
   $child = @pcntl_fork();
-  if ($child > 0) return false;
-  if ($child === 0) {
-    @posix_setsid();
-    // A child has no timer of its parent's: it gets its own, past the request's time.
-    @set_time_limit(max(1, sv_limit('requestSeconds')) + 30);
+  if ($child > 0) {
+    @pcntl_waitpid($child, $status);
+    return false;
+  }
+  if ($child < 0) {
+    sv_after_told('noChild', 'The site\'s scripts could not start a process of their own after a page (' . PHP_SAPI
+        . '): the site\'s open matters are tried where the web server may end them with the page.');
     return true;
   }
-  sv_after_told('noChild', 'The site\'s scripts could not start a process of their own after a page (' . PHP_SAPI
-      . ' as CGI): the site\'s open matters are tried where the web server may end them with the page.');
+  @posix_setsid();
+  sv_answer_parted(true);
+  if (@pcntl_fork() > 0) sv_answer_part_end();
+  // A child has no timer of its parent's: it gets its own, past the request's time.
+  @set_time_limit(max(1, sv_limit('requestSeconds')) + 30);
+  if ((string)ini_get('error_log') === '') @ini_set('error_log', 'syslog');
   return true;
+}
+// Whether this process is a child of sv_answer_part; with $set, notes it.
+function sv_answer_parted($set = false) {
+  static $parted = false;
+  if ($set) $parted = true;
+  return $parted;
+}
+// Ends a child of sv_answer_part at once, its work done: nothing of the request it was split
+// from (its connection, its server API's end of a request) is touched again.
+function sv_answer_part_end() {
+  @posix_kill(posix_getpid(), defined('SIGKILL') ? SIGKILL : 9);
+  exit;
 }
 // Notes `text` in the PHP error log for the site's owner, on the back-off of a one-time notice
 // of `kind` (sv_tell_owner_once_now): a condition of the host is told once, not with each page.
@@ -210,7 +235,11 @@ function sv_after_run() {
   $begun = array();
   foreach ($list as $i => $work) $begun[$i] = $work('begin');
   if (!sv_answer_finish($plan)) return;
-  foreach ($list as $i => $work) if ($begun[$i] !== false) $work($begun[$i]);
+  try {
+    foreach ($list as $i => $work) if ($begun[$i] !== false) $work($begun[$i]);
+  } finally {
+    if (sv_answer_parted()) sv_answer_part_end();
+  }
 }
 // The site's work where nothing can follow a page (plan 'before'): at most one due matter, within
 // `matterPageSeconds` of the request's time, before the page goes as the host sends it (whatever

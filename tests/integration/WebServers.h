@@ -307,7 +307,9 @@ class WebServer {
     start.first = FirstPort;
     start.start = [&](quint16 port) -> QProcess* {
       QFile::remove(pidFile);
-      QFile::remove(t + QStringLiteral("/server.log"));
+      // lighttpd opens its log as the workers' user.
+      Write(t + QStringLiteral("/server.log"), QString());
+      ::chmod(QFile::encodeName(t + QStringLiteral("/server.log")).constData(), 0666);
       QString conf = QStringLiteral("server.document-root = \"%1\"\nserver.bind = \"127.0.0.1\"\nserver.port = %2\n"
                                     "server.pid-file = \"%3\"\nserver.errorlog = \"%4/server.log\"\n"
                                     "server.modules = (\"mod_access\", \"mod_setenv\", \"mod_dirlisting\", \"%5\")\n"
