@@ -240,19 +240,7 @@ class WebServer {
       }
       return mServer.waitForStarted(10000) ? &mServer : nullptr;
     };
-    start.listens = [&](quint16) { return QFileInfo(pidFile).size() > 0; };
-    // A QString, not the string builder the sum would be: that would outlive the log's text.
-    start.said = [&]() -> QString {
-      mSaid += QString::fromUtf8(mServer.readAll());
-      return mSaid + Read(t + QStringLiteral("/server.log"));
-    };
-    start.stop = [&] {
-      StopProcess(mServer);
-      mSaid.clear();
-    };
-    mPort = claStartOnFreePort(start, why);
-    if (mPort == 0) *why = QStringLiteral("the web server did not start: ") + *why;
-    return mPort != 0;
+    return StartOnFreePort(start, pidFile, QStringLiteral("the web server"), why);
   }
   quint16 Port() const { return mPort; }
   // The port of the first start; 0: one picked free.
@@ -335,17 +323,24 @@ class WebServer {
       mServer.start(Lighttpd(), {QStringLiteral("-D"), QStringLiteral("-f"), t + QStringLiteral("/lighttpd.conf")});
       return mServer.waitForStarted(10000) ? &mServer : nullptr;
     };
+    return StartOnFreePort(start, pidFile, QStringLiteral("lighttpd"), why);
+  }
+  // Starts the server by `start` (its `start` and `first` set) on a free port: counted as started
+  // once it wrote `pidFile`, which the servers write after binding their port.
+  bool StartOnFreePort(claPortStart& start, const QString& pidFile, const QString& what, QString* why) {
+    const QString log = mTemp.path() + QStringLiteral("/server.log");
     start.listens = [&](quint16) { return QFileInfo(pidFile).size() > 0; };
+    // A QString, not the string builder the sum would be: that would outlive the log's text.
     start.said = [&]() -> QString {
       mSaid += QString::fromUtf8(mServer.readAll());
-      return mSaid + Read(t + QStringLiteral("/server.log"));
+      return mSaid + Read(log);
     };
     start.stop = [&] {
       StopProcess(mServer);
       mSaid.clear();
     };
     mPort = claStartOnFreePort(start, why);
-    if (mPort == 0) *why = QStringLiteral("lighttpd did not start: ") + *why;
+    if (mPort == 0) *why = what + QStringLiteral(" did not start: ") + *why;
     return mPort != 0;
   }
   // PHP's built-in server, binding a port of its choice, with `Workers` workers.
