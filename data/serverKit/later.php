@@ -57,7 +57,7 @@ function sv_answer_fastcgi() {
 // a child in a session of its own outlives the script the host ends, and takes every piece of
 // the request's state along.
 function sv_answer_can_part() {
-  foreach (array('pcntl_fork', 'pcntl_waitpid', 'posix_setsid', 'posix_kill', 'posix_getpid') as $call) if (!function_exists($call)) return false;
+  foreach (array('pcntl_fork', 'pcntl_waitpid', 'pcntl_alarm', 'posix_setsid', 'posix_kill', 'posix_getpid') as $call) if (!function_exists($call)) return false;
   return true;
 }
 // How this request's page can be finished before the site's own work begins, decided by what the
@@ -179,8 +179,20 @@ function sv_answer_part() {
   @posix_setsid();
   sv_answer_parted(true);
   if (@pcntl_fork() > 0) sv_answer_part_end();
-  // A child has no timer of its parent's: it gets its own, past the request's time.
-  @set_time_limit(max(1, sv_limit('requestSeconds')) + 30);
+  // The child's work is bounded by the request's own time; past it, and a margin, the alarm's
+  // own action ends the child wherever it is. PHP's time limit is not that bound: it would end
+  // the work as an error does, into the server API's end of the request.
+  @set_time_limit(0);
+  @pcntl_alarm(max(1, sv_limit('requestSeconds')) + 30);
+  // A child whose work PHP ends by an error (its memory limit) still ends here, at the flush of
+  // its buffers, before the server API's end of the request; and where that flush cannot run, a
+  // FastCGI child serves no request after it: its FastCGI layer takes SIGUSR1 as the word to end
+  // with the request in hand.
+  ob_start(function () {
+    sv_answer_part_end();
+    return '';
+  });
+  if (sv_answer_fastcgi()) @posix_kill(posix_getpid(), defined('SIGUSR1') ? SIGUSR1 : 10);
   if ((string)ini_get('error_log') === '') @ini_set('error_log', 'syslog');
   return true;
 }
