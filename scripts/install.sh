@@ -64,6 +64,10 @@ packages=(
   # The exported scripts are also served by the web servers hosts run: Apache with mod_php and
   # with PHP-FPM, nginx with PHP-FPM, each started by a test on a loopback port.
   apache2 libapache2-mod-php php-fpm nginx
+  # ... and lighttpd with php-cgi, over FastCGI and as plain CGI.
+  lighttpd php-cgi
+  # The scripts' clock set back and forward, under PHP alone.
+  libfaketime
 )
 
 missing=()
@@ -83,6 +87,7 @@ for p in "${missing[@]}"; do
     openssh-server) daemons+=(ssh) ;;
     apache2) daemons+=(apache2) ;;
     nginx) daemons+=(nginx) ;;
+    lighttpd) daemons+=(lighttpd) ;;
     # Its service is named by the PHP version, known only once it is installed (below).
     php-fpm) daemons+=(php-fpm) ;;
   esac

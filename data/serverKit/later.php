@@ -30,21 +30,59 @@ function sv_answered($set = false) {
   if ($set) $answered = true;
   return $answered;
 }
-// How this request's page can be finished before the site's own work begins, decided by what the
-// host is at the moment of finishing, over every output buffer there is:
+// How each server API PHP names lets a visitor's page go before the site's own work begins:
 //   'end'    the server's own call ends the request (PHP-FPM, LiteSpeed): every buffer goes
 //            through its handler, compression included, and the connection is let go;
 //   'length' the whole body is held and sent with its length and "Connection: close", so that
 //            the visitor has the whole page however long the request goes on (Apache's mod_php,
-//            PHP's built-in server). Compression, PHP's or the web server's, would send the body
-//            without a length and keep the visitor until the end: this answer goes uncompressed;
+//            PHP's built-in server);
+//   'cgi'    php-cgi, over FastCGI or as plain CGI (sv_answer_plan);
+//   ''       no visitor's page (the command line, the debugger, PHP embedded in a program).
+// A server API not named here is one whose buffering is not known: its page is not finished
+// first (sv_answer_plan).
+const SV_ANSWER_SAPIS = array(
+  'fpm-fcgi' => 'end', 'litespeed' => 'end',
+  'apache2handler' => 'length', 'cli-server' => 'length',
+  'cgi-fcgi' => 'cgi', 'cgi' => 'cgi',
+  'cli' => '', 'phpdbg' => '', 'embed' => '',
+);
+// Whether this request came over FastCGI: PHP's FastCGI layer names the role of every request it
+// serves, which a plain CGI request has not (a visitor's header arrives as HTTP_..., so a visitor
+// cannot make one up). GATEWAY_INTERFACE says "CGI/1.1" both ways, and php-cgi calls itself
+// "cgi-fcgi" both ways.
+function sv_answer_fastcgi() {
+  return isset($_SERVER['FCGI_ROLE']) && is_string($_SERVER['FCGI_ROLE']) && $_SERVER['FCGI_ROLE'] !== '';
+}
+// Whether this request can go on in a process of its own once the host ends it with its answer:
+// a child in a session of its own outlives the script the host ends, and takes every piece of
+// the request's state along.
+function sv_answer_can_part() {
+  foreach (array('pcntl_fork', 'pcntl_waitpid', 'pcntl_alarm', 'posix_setsid', 'posix_kill', 'posix_getpid') as $call) if (!function_exists($call)) return false;
+  return true;
+}
+// How this request's page can be finished before the site's own work begins, decided by what the
+// host is at the moment of finishing, over every output buffer there is:
+//   'end', 'length' as SV_ANSWER_SAPIS says;
+//   'part'   php-cgi: the page goes as for 'length', and the site's work goes on in a child of
+//            the script in a session of its own (sv_answer_part). As plain CGI the host ends
+//            the script once its answer is whole by its length; over FastCGI lighttpd holds an
+//            answer of more than a few kilobytes until its script is done;
+//   'before' plain CGI where no such child can be made (pcntl_fork or posix_setsid missing or
+//            switched off): no work can follow the page, so at most one due matter is followed
+//            before it, within `matterPageSeconds`, and the owner reads why in the error log
+//            (over FastCGI without them, 'length');
 //   ''       the page cannot be finished first (its headers went out without a length, a
 //            buffer's handler that cannot be measured, a server whose own buffering is not
 //            known): the visitor's request does none of the site's work, which waits for a
 //            request that can finish its page.
 function sv_answer_plan() {
   if (function_exists('fastcgi_finish_request') || function_exists('litespeed_finish_request')) return 'end';
-  if (!in_array(PHP_SAPI, array('apache2handler', 'cli-server'), true) || headers_sent()) return '';
+  $way = isset(SV_ANSWER_SAPIS[PHP_SAPI]) ? SV_ANSWER_SAPIS[PHP_SAPI] : '';
+  // PHP-FPM with its call switched off is still FastCGI, which goes on after a whole answer.
+  if ($way === 'end') $way = PHP_SAPI === 'fpm-fcgi' ? 'length' : '';
+  if ($way === 'cgi') $way = sv_answer_can_part() ? 'part' : (sv_answer_fastcgi() ? 'length' : 'before');
+  if ($way === 'before') return 'before';
+  if ($way === '' || headers_sent()) return '';
   // A level whose handler changes the bytes in a way this answer cannot take over leaves the
   // length unknown; PHP's own buffer and its compression can be taken over (compression by
   // leaving it out).
@@ -54,7 +92,7 @@ function sv_answer_plan() {
     if (!($flags & PHP_OUTPUT_HANDLER_REMOVABLE) || !($flags & PHP_OUTPUT_HANDLER_CLEANABLE)) return '';
     if (!in_array($name, array('default output handler', 'zlib output compression', 'ob_gzhandler'), true)) return '';
   }
-  return 'length';
+  return $way;
 }
 // Takes every output buffer's bytes as they stand, outermost first, ending each buffer without
 // its handler: the whole body as the visitor is to have it.
@@ -73,7 +111,7 @@ function sv_answer_take() {
 // whether the page can now be finished; where it cannot, it goes out as the host sends it.
 function sv_answer_hold($plan) {
   if ($plan === 'end') return true;
-  if ($plan !== 'length') return false;
+  if ($plan !== 'length' && $plan !== 'part') return false;
   $body = sv_answer_take();
   if ($body === null) return false;
   sv_answer_body($body);
@@ -86,15 +124,16 @@ function sv_answer_body($body = null) {
   return $held;
 }
 // Ends the visitor's page held by `plan`: every byte sent and the connection let go, so that
-// nothing done afterwards keeps the visitor waiting.
+// nothing done afterwards keeps the visitor waiting. Answers whether this process goes on with
+// the site's work: with 'part' only the child does (sv_answer_part).
 function sv_answer_finish($plan) {
-  if (sv_answered()) return;
+  if (sv_answered()) return false;
   sv_answered(true);
   ignore_user_abort(true);
   if ($plan === 'end') {
     if (function_exists('fastcgi_finish_request')) fastcgi_finish_request();
     else litespeed_finish_request();
-    return;
+    return true;
   }
   $body = sv_answer_body() . (string)sv_answer_take();
   // PHP's compression is off for this answer (its handler is gone with its buffer, and it starts
@@ -112,6 +151,67 @@ function sv_answer_finish($plan) {
   flush();
   // Whatever the rest of the request prints would follow the page on its connection.
   ob_start(function () { return ''; });
+  return $plan === 'part' ? sv_answer_part() : true;
+}
+// Splits the request whose page is sent in two: the script, which does no more (as plain CGI the
+// host ends it with its answer; over FastCGI it goes back to serve the next request, and the web
+// server, which may hold the whole answer until its script is done, lets the page go), and a
+// child in a session of its own (out of the reach of what the host sends the script's group),
+// which does the site's work with the request's whole state, bounded by the request's own time.
+// The child is made by a child that ends at once, so that no worker is left with a child to
+// reap; it never returns into the server API (sv_answer_part_end), and logs to the system's log
+// where PHP logs to the web server (the request's connection is no longer the child's to write).
+// The session is written first: the child would hold its lock. Where no child can be made now
+// (the system's processes used up), the work is done here, where the host may end it: each try
+// is leased and counted as it begins. Answers whether this process does the work.
+function sv_answer_part() {
+  if (session_status() === PHP_SESSION_ACTIVE) session_write_close();
+  $child = @pcntl_fork();
+  if ($child > 0) {
+    @pcntl_waitpid($child, $status);
+    return false;
+  }
+  if ($child < 0) {
+    sv_after_told('noChild', 'The site\'s scripts could not start a process of their own after a page (' . PHP_SAPI
+        . '): the site\'s open matters are tried where the web server may end them with the page.');
+    return true;
+  }
+  @posix_setsid();
+  sv_answer_parted(true);
+  if (@pcntl_fork() > 0) sv_answer_part_end();
+  // The child's work is bounded by the request's own time; past it, and a margin, the alarm's
+  // own action ends the child wherever it is. PHP's time limit is not that bound: it would end
+  // the work as an error does, into the server API's end of the request.
+  @set_time_limit(0);
+  @pcntl_alarm(max(1, sv_limit('requestSeconds')) + 30);
+  // A child whose work PHP ends by an error (its memory limit) still ends here, at the flush of
+  // its buffers, before the server API's end of the request; and where that flush cannot run, a
+  // FastCGI child serves no request after it: its FastCGI layer takes SIGUSR1 as the word to end
+  // with the request in hand.
+  ob_start(function () {
+    sv_answer_part_end();
+    return '';
+  });
+  if (sv_answer_fastcgi()) @posix_kill(posix_getpid(), defined('SIGUSR1') ? SIGUSR1 : 10);
+  if ((string)ini_get('error_log') === '') @ini_set('error_log', 'syslog');
+  return true;
+}
+// Whether this process is a child of sv_answer_part; with $set, notes it.
+function sv_answer_parted($set = false) {
+  static $parted = false;
+  if ($set) $parted = true;
+  return $parted;
+}
+// Ends a child of sv_answer_part at once, its work done: nothing of the request it was split
+// from (its connection, its server API's end of a request) is touched again.
+function sv_answer_part_end() {
+  @posix_kill(posix_getpid(), defined('SIGKILL') ? SIGKILL : 9);
+  exit;
+}
+// Notes `text` in the PHP error log for the site's owner, on the back-off of a one-time notice
+// of `kind` (sv_tell_owner_once_now): a condition of the host is told once, not with each page.
+function sv_after_told($kind, $text) {
+  sv_tell_owner_once_now('host_' . $kind, function () use ($text) { return error_log($text); });
 }
 
 // Work for after the answer, in the order given: each $work is called with 'begin' while the page
@@ -132,8 +232,12 @@ function sv_after_run() {
   // A request PHP ends with a fatal error has answered what it could; its matters wait for the next.
   $error = error_get_last();
   if (is_array($error) && in_array($error['type'], array(E_ERROR, E_PARSE, E_CORE_ERROR, E_COMPILE_ERROR), true)) return;
-  // A page that cannot be finished first is the visitor's alone: none of the site's work begins.
   $plan = sv_answer_plan();
+  if ($plan === 'before') {
+    sv_after_before($list);
+    return;
+  }
+  // A page that cannot be finished first is the visitor's alone: none of the site's work begins.
   if (!sv_answer_hold($plan)) {
     sv_answered(true);
     return;
@@ -142,8 +246,43 @@ function sv_after_run() {
   sv_request_deadline(true);
   $begun = array();
   foreach ($list as $i => $work) $begun[$i] = $work('begin');
-  sv_answer_finish($plan);
-  foreach ($list as $i => $work) if ($begun[$i] !== false) $work($begun[$i]);
+  if (!sv_answer_finish($plan)) return;
+  try {
+    foreach ($list as $i => $work) if ($begun[$i] !== false) $work($begun[$i]);
+  } finally {
+    if (sv_answer_parted()) sv_answer_part_end();
+  }
+}
+// The site's work where nothing can follow a page (plan 'before'): at most one due matter, within
+// `matterPageSeconds` of the request's time, before the page goes as the host sends it (whatever
+// the work prints is dropped); the owner is told why pages wait, in the error log.
+function sv_after_before($list) {
+  $seconds = sv_limit('matterPageSeconds');
+  if ($seconds < 1) return;
+  sv_answered(true);
+  sv_request_deadline(true, $seconds + SV_ANSWER_SECONDS);
+  sv_matters_most(1);
+  $level = ob_get_level();
+  ob_start(function () { return ''; });
+  $begun = array();
+  foreach ($list as $i => $work) $begun[$i] = $work('begin');
+  $any = false;
+  foreach ($list as $i => $work) {
+    if ($begun[$i] === false) continue;
+    $any = true;
+    $work($begun[$i]);
+  }
+  while (ob_get_level() > $level) ob_end_clean();
+  if ($any) sv_after_told('before', 'The site\'s scripts run as plain CGI (' . PHP_SAPI . ') without pcntl_fork and posix_setsid,'
+      . ' so nothing can follow a page: each page follows at most one of the site\'s open matters before it, for at most '
+      . $seconds . ' seconds.');
+}
+// How many due matters this request follows at most (sv_matters_follow); with $set, bounds it.
+function sv_matters_most($set = null) {
+  static $most = null;
+  if ($set !== null) $most = max(1, (int)$set);
+  $limit = max(1, sv_limit('mattersPerRequest'));
+  return $most === null ? $limit : min($limit, $most);
 }
 
 // --- Open matters: one small store per owner of them ('matters' of a shop, of the forms), each
@@ -213,10 +352,7 @@ function sv_matter_close($store, $key) {
 }
 // The wait after a matter's `tries`-th failed try.
 function sv_matter_wait($tries) {
-  $base = sv_limit('matterRetrySeconds');
-  $most = max($base, sv_limit('matterRetryMostSeconds'));
-  if ($base <= 0) return 0;
-  return min($most, $base * pow(2, min(30, max(0, $tries - 1))));
+  return sv_backoff_wait($tries);
 }
 // A try of a matter holds it this long at most, so that one whose request was killed is taken
 // up again by another: a follower's whole work ends within its request's own time
@@ -266,7 +402,7 @@ function sv_matters_follower($store, $run) {
 }
 function sv_matters_follow($store, $run) {
   $tried = sv_matter_touched();
-  for ($n = 0; $n < max(1, sv_limit('mattersPerRequest')); $n++) {
+  for ($n = 0; $n < sv_matters_most(); $n++) {
     // What is left of the request's own time bounds each try; too little left, none begins.
     if (sv_outside_seconds(SV_SMTP_SECONDS) < 2) return;
     $claimed = sv_matter_claim($store, $tried);
@@ -285,7 +421,7 @@ function sv_matters_follow($store, $run) {
 // first time its deaths reach the bound a matter "!" and its key is opened to tell the owner.
 function sv_matter_claim($store, $tried) {
   $claimed = null;
-  sv_matters_update($store, function (&$data) use (&$claimed, $tried) {
+  $stored = sv_matters_update($store, function (&$data) use (&$claimed, $tried) {
     $now = microtime(true);
     $best = null;
     // A due notice that a matter's tries keep dying goes before them all, as the next of those
@@ -315,7 +451,9 @@ function sv_matter_claim($store, $tried) {
     $data[$best] = $entry;
     return true;
   });
-  return $claimed;
+  // A try whose lease cannot be stored (a full disk) is not begun: nothing would keep another
+  // request from making it again, and again.
+  return $stored === true ? $claimed : null;
 }
 // Records how the try of the matter `key` went (sv_matters_follower's outcomes).
 function sv_matter_ended($store, $key, $outcome, $wait) {
@@ -347,17 +485,21 @@ function sv_matters_rebuilder($store, $rebuild = null) {
   return isset($rebuilders[$store]) ? $rebuilders[$store] : null;
 }
 // The matters of `store`, each entry made plain (sv_matters_plain); a damaged store is mended
-// first (under its lock).
+// first, and a 'next' a read brings back within its wait is stored so (both under its lock).
 function sv_matters_read($store) {
   $data = sv_matters_text_data(sv_matters_text($store));
-  if ($data === null) {
+  $capped = false;
+  if ($data !== null) $plain = sv_matters_plain($data, $capped);
+  if ($data === null || $capped) {
     sv_matters_update($store, function (&$data) { return 'read'; });
     $data = sv_matters_text_data(sv_matters_text($store));
+    $plain = sv_matters_plain(is_array($data) ? $data : array());
   }
-  return sv_matters_plain(is_array($data) ? $data : array());
+  return $plain;
 }
 // sv_update for a store of matters: $change gets the entries, made plain, of a store that is
-// mended first when it was damaged.
+// mended first when it was damaged; a store that was mended, or whose times a read brought back
+// (sv_matters_plain), is written whatever $change answers.
 function sv_matters_update($store, $change) {
   return sv_locked($store, function () use ($store, $change) {
     $text = sv_matters_text($store);
@@ -367,9 +509,9 @@ function sv_matters_update($store, $change) {
       $data = sv_matters_mend($store, $text);
       $mended = true;
     }
-    $data = sv_matters_plain($data);
+    $data = sv_matters_plain($data, $capped);
     $result = $change($data);
-    if ($result !== true && !$mended) return $result;
+    if ($result !== true && !$mended && !$capped) return $result;
     $written = sv_write($store, $data);
     if ($result !== true) return $result;
     return $written ? true : 'write';
@@ -391,9 +533,14 @@ function sv_matters_text_data($text) {
   return is_array($data) ? $data : null;
 }
 // Entries as the follower reads them: a 'next' that is a number and no further ahead than the
-// entry's own wait from now (a clock set back leaves none held for as long as the jump), counts
-// that are numbers. An entry without its wait was due at most its back-off or its lease away.
-function sv_matters_plain($data) {
+// entry's own wait from now, counts that are numbers. An entry without its wait was due at most
+// its back-off or its lease away. A 'next' further ahead (the clock was set back since it was
+// written) is brought back to its wait from now, and $capped says so: that time is stored
+// (sv_matters_read, sv_matters_update), so that the matter is due one wait after the first
+// read that saw the jump, not one wait after every read. A clock set forward finds its matters
+// due, and the first try's lease holds them from then on.
+function sv_matters_plain($data, &$capped = null) {
+  $capped = false;
   $now = microtime(true);
   $plain = array();
   foreach ($data as $k => $entry) {
@@ -402,7 +549,11 @@ function sv_matters_plain($data) {
     $wait = isset($entry['wait']) && is_numeric($entry['wait']) && $entry['wait'] >= 0 ? (float)$entry['wait']
         : (float)max(sv_matter_wait(max(1, $tries)), sv_matter_lease());
     $next = isset($entry['next']) && is_numeric($entry['next']) ? (float)$entry['next'] : 0.0;
-    $entry['next'] = min($next, $now + $wait);
+    if ($next > $now + $wait) {
+      $next = $now + $wait;
+      $capped = true;
+    }
+    $entry['next'] = $next;
     $entry['wait'] = $wait;
     $entry['tries'] = $tries;
     $entry['since'] = isset($entry['since']) && is_int($entry['since']) ? min($entry['since'], time()) : time();
@@ -413,11 +564,28 @@ function sv_matters_plain($data) {
 // A damaged store's bytes kept aside (as a guarded file of the saved folder, named in the PHP
 // error log for the owner), and the matters found again: those the owner's records hold open and
 // those whose keys can still be read in the bytes, each due now. Runs under the store's lock.
+//
+// The same damaged bytes are kept aside once, under a name that carries their digest, and told
+// once, however many requests meet them before the store is written anew (a full disk keeps it
+// damaged for as long as it is full): a copy the disk had no room for is made whole later, never
+// a second time. The copies of a store are bounded in number (`mattersAsideKept`, the newest kept)
+// and age (`mattersAsideDays`).
 function sv_matters_mend($store, $text) {
-  $aside = $store . '_damaged_' . date('Ymd-His') . '_' . bin2hex(random_bytes(4)) . '.php';
-  $kept = @file_put_contents(sv_saved_folder() . '/' . $aside, SV_GUARD . $text) !== false;
-  error_log('The site\'s list of open matters ' . sv_saved_folder() . '/' . $store . '.php could not be read (' . strlen($text)
-      . ' bytes, damaged): ' . ($kept ? 'it is kept as ' . $aside . ', and ' : '') . 'its matters are rebuilt from the site\'s records.');
+  $folder = sv_saved_folder();
+  $digest = substr(hash('sha256', $text), 0, 16);
+  $found = glob($folder . '/' . $store . '_damaged_*_' . $digest . '.php');
+  $aside = is_array($found) && count($found) > 0 ? basename($found[0]) : '';
+  $whole = SV_GUARD . $text;
+  if ($aside === '') {
+    $aside = $store . '_damaged_' . date('Ymd-His') . '_' . $digest . '.php';
+    $kept = sv_matters_keep_aside($folder . '/' . $aside, $whole);
+    error_log('The site\'s list of open matters ' . $folder . '/' . $store . '.php could not be read (' . strlen($text)
+        . ' bytes, damaged): ' . ($kept ? 'it is kept as ' . $aside . ', and ' : 'it could not be kept aside (the disk has no room for '
+        . $aside . '), and ') . 'its matters are rebuilt from the site\'s records.');
+    sv_matters_prune_aside($store, $aside);
+  } elseif ((int)@filesize($folder . '/' . $aside) !== strlen($whole)) {
+    sv_matters_keep_aside($folder . '/' . $aside, $whole);
+  }
   $keys = array();
   if (preg_match_all('/"((?:[^"\\\\]|\\\\.){1,400})"\s*:\s*\{\s*"next"/', $text, $m)) {
     foreach ($m[1] as $quoted) {
@@ -430,4 +598,31 @@ function sv_matters_mend($store, $text) {
   $data = array();
   foreach (array_keys($keys) as $key) $data[(string)$key] = sv_matter_entry(0, 0, time());
   return $data;
+}
+// Writes a damaged store's copy whole to `path`, or leaves there an empty file that marks the
+// copy as due (a full disk has room for the name, not the bytes). Answers whether it is whole.
+function sv_matters_keep_aside($path, $whole) {
+  $temp = dirname($path) . '/aside_' . bin2hex(random_bytes(8)) . '.tmp.php';
+  if (@file_put_contents($temp, $whole) === strlen($whole) && @rename($temp, $path)) return true;
+  @unlink($temp);
+  if (!is_file($path)) @touch($path);
+  return false;
+}
+// Removes the kept-aside copies of `store` past the bound of their number and age, but never
+// `keep` (the one just made).
+function sv_matters_prune_aside($store, $keep) {
+  $found = glob(sv_saved_folder() . '/' . $store . '_damaged_*.php');
+  if (!is_array($found)) return;
+  $copies = array();
+  foreach ($found as $path) if (basename($path) !== $keep && is_file($path)) $copies[$path] = (int)@filemtime($path);
+  arsort($copies);
+  $oldest = time() - max(1, sv_limit('mattersAsideDays')) * 86400;
+  $room = max(1, sv_limit('mattersAsideKept')) - 1;
+  foreach ($copies as $path => $at) {
+    if ($room > 0 && $at >= $oldest) {
+      $room--;
+      continue;
+    }
+    @unlink($path);
+  }
 }

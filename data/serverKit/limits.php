@@ -61,6 +61,11 @@ return array(
   // (an error, the memory limit, a worker the server ended), the owner is told once.
   'matterRetrySeconds' => 60, 'matterRetryMostSeconds' => 3600, 'mattersPerRequest' => 2, 'mattersAtOnce' => 1,
   'ownerMailRefusals' => 5, 'ownerMailPageSeconds' => 4, 'matterDeaths' => 3,
+  // Where nothing can follow a page (PHP as plain CGI without pcntl_fork and posix_setsid), each
+  // page follows at most one due matter before it, for at most 'matterPageSeconds'. A list of
+  // matters that cannot be read is kept aside once; the 'mattersAsideKept' newest copies of each
+  // list are kept, none older than 'mattersAsideDays'.
+  'matterPageSeconds' => 5, 'mattersAsideKept' => 5, 'mattersAsideDays' => 30,
   // Returns from PayPal per address.
   'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
   // The seconds one request to PayPal may take in all, however slowly PayPal answers; the

@@ -141,7 +141,7 @@ function sv_limit($key) {
       'ownerMailRetries' => 60, 'ownerMailRetriesDay' => 300,
       'matterRetrySeconds' => 60, 'matterRetryMostSeconds' => 3600, 'mattersPerRequest' => 2, 'mattersAtOnce' => 1,
       'ownerMailRefusals' => 5, 'ownerMailPageSeconds' => 4,
-      'matterDeaths' => 3,
+      'matterDeaths' => 3, 'matterPageSeconds' => 5, 'mattersAsideKept' => 5, 'mattersAsideDays' => 30,
       'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
       'paypalSeconds' => 15,
       'requestSeconds' => 25, 'captchaAtOnce' => 2, 'mailAtOnce' => 2, 'paypalAtOnce' => 2, 'outsideAtOnce' => 3,
@@ -551,11 +551,13 @@ function sv_admit_refusal($kind, $gate, &$wait, $bytes = 0) {
 // at most once a day however many visitors meet it; $send mails and answers whether it went. The
 // notice is the site's, not the visitor's who met the condition: where the script answers first
 // (later.php), it is mailed once the visitor's page is finished, in one of the places of the
-// site's own followers when one is free (once a day per kind, it needs no other bound).
+// site's own followers when one is free (once a day per kind, it needs no other bound). A notice
+// that did not go is tried again on its own back-off (sv_tell_owner_once_now).
 function sv_tell_owner_once($kind, $send) {
   if (function_exists('sv_after_answer') && !sv_answered()) {
     sv_after_answer(function ($step) use ($kind, $send) {
       if ($step === 'begin') {
+        if (!sv_tell_owner_due($kind)) return false;
         $claim = sv_outside_claim('later', sv_limit('requestSeconds'));
         return $claim[0] === 'ok' ? $claim[1] : '';
       }
@@ -569,15 +571,38 @@ function sv_tell_owner_once($kind, $send) {
   }
   sv_tell_owner_once_now($kind, $send);
 }
-function sv_tell_owner_once_now($kind, $send) {
+// The owner's one-time notices in 'owner_told': a kind told is the time it went (an integer);
+// a kind whose notice did not go yet is array('tries' => the tries made, 'next' => when it is
+// tried again), each try on the back-off of the site's open matters (`matterRetrySeconds`, doubled
+// with each try up to `matterRetryMostSeconds`), noted before the try begins, so that a try whose
+// request dies holds it too.
+function sv_tell_owner_due($kind, $told = null) {
+  if ($told === null) $told = sv_read('owner_told', array());
   $now = time();
-  $due = sv_update('owner_told', array(), function (&$data) use ($kind, $now) {
-    if (isset($data[$kind]) && is_int($data[$kind]) && $data[$kind] > $now - 86400) return 'told';
-    $data[$kind] = $now;
+  $at = isset($told[$kind]) ? $told[$kind] : null;
+  if (is_int($at)) return $at <= $now - 86400 || $at > $now;
+  if (!is_array($at) || !isset($at['next']) || !is_numeric($at['next'])) return true;
+  // A clock set back holds no notice for longer than its own wait.
+  $tries = isset($at['tries']) && is_int($at['tries']) ? max(1, $at['tries']) : 1;
+  return $at['next'] <= $now || $at['next'] > $now + sv_backoff_wait($tries);
+}
+// The wait after the `tries`-th failed try of anything the site tries again on its own (an open
+// matter, a notice to the owner): `matterRetrySeconds`, doubled with each try up to
+// `matterRetryMostSeconds`.
+function sv_backoff_wait($tries) {
+  $base = sv_limit('matterRetrySeconds');
+  $most = max($base, sv_limit('matterRetryMostSeconds'));
+  return min($most, $base * pow(2, min(30, max(0, $tries - 1))));
+}
+function sv_tell_owner_once_now($kind, $send) {
+  $due = sv_update('owner_told', array(), function (&$data) use ($kind) {
+    if (!sv_tell_owner_due($kind, $data)) return 'told';
+    $tries = isset($data[$kind]['tries']) && is_int($data[$kind]['tries']) ? $data[$kind]['tries'] + 1 : 1;
+    $data[$kind] = array('tries' => $tries, 'next' => time() + sv_backoff_wait($tries));
     return true;
   });
-  if ($due === true && !$send()) {
-    sv_update('owner_told', array(), function (&$data) use ($kind) { unset($data[$kind]); return true; });
+  if ($due === true && $send()) {
+    sv_update('owner_told', array(), function (&$data) use ($kind) { $data[$kind] = time(); return true; });
   }
 }
 
@@ -822,9 +847,9 @@ function sv_store_picture($tmp, $prefix, $maxWidth, $maxHeight, $quality) {
 // seconds after which hosts end a PHP request and its answer is lost: each outside wait takes at
 // most what is left of it, less a moment to write the page.
 const SV_ANSWER_SECONDS = 1.0;
-function sv_request_deadline($restart = false) {
+function sv_request_deadline($restart = false, $seconds = null) {
   static $deadline = null;
-  if ($restart) $deadline = microtime(true) + max(1, sv_limit('requestSeconds'));
+  if ($restart) $deadline = microtime(true) + max(1, $seconds !== null ? (float)$seconds : sv_limit('requestSeconds'));
   if ($deadline === null) {
     $now = microtime(true);
     $start = isset($_SERVER['REQUEST_TIME_FLOAT']) && is_numeric($_SERVER['REQUEST_TIME_FLOAT']) ? (float)$_SERVER['REQUEST_TIME_FLOAT'] : $now;

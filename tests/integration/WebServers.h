@@ -2,9 +2,10 @@
 
 // The web servers hosts run PHP on, each started by a test on a loopback port with a configuration
 // of its own: Debian's Apache with mod_php or with PHP-FPM, nginx with PHP-FPM (four workers
-// unless a test sets its own number, which take one request each at a time, as a host's do), and
-// PHP's built-in server with the machine's php.ini or none. PHP reads Debian's php.ini of its
-// kind (mod_php, FPM, the command line), with the settings a test adds over it.
+// unless a test sets its own number, which take one request each at a time, as a host's do),
+// lighttpd with php-cgi over FastCGI (as many workers) and as plain CGI (a process a request),
+// and PHP's built-in server with the machine's php.ini or none. PHP reads Debian's php.ini of its
+// kind (mod_php, FPM, CGI, the command line), with the settings a test adds over it.
 
 #include "PhpTestSite.h"
 #include "claServerPorts.h"
@@ -27,7 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum class Server { ApacheModPhp, ApacheFpm, Nginx, PhpBuiltIn };
+enum class Server { ApacheModPhp, ApacheFpm, Nginx, PhpBuiltIn, LighttpdFastCgi, LighttpdCgi };
 
 struct HostSetup {
   const char* name;
@@ -47,11 +48,22 @@ inline QString PhpVersion() {
 inline QString Fpm() { return QStandardPaths::findExecutable(QStringLiteral("php-fpm") + PhpVersion(), {QStringLiteral("/usr/sbin")}); }
 inline QString Apache() { return QStandardPaths::findExecutable(QStringLiteral("apache2"), {QStringLiteral("/usr/sbin")}); }
 inline QString Nginx() { return QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")}); }
+inline QString Lighttpd() { return QStandardPaths::findExecutable(QStringLiteral("lighttpd"), {QStringLiteral("/usr/sbin")}); }
+inline QString PhpCgi() {
+  const QString versioned = QStandardPaths::findExecutable(QStringLiteral("php-cgi") + PhpVersion());
+  return versioned.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("php-cgi")) : versioned;
+}
+inline bool IsLighttpd(Server s) { return s == Server::LighttpdFastCgi || s == Server::LighttpdCgi; }
 
 // What a setup needs that the machine may lack; empty when it has everything.
 inline QString Missing(const HostSetup& s) {
   if (PhpTestSite::Php().isEmpty()) return QStringLiteral("php is not installed");
   if (s.server == Server::PhpBuiltIn) return {};
+  if (IsLighttpd(s.server)) {
+    if (Lighttpd().isEmpty()) return QStringLiteral("lighttpd is not installed");
+    if (PhpCgi().isEmpty()) return QStringLiteral("php-cgi is not installed");
+    return {};
+  }
   if (s.server != Server::Nginx && Apache().isEmpty()) return QStringLiteral("apache2 is not installed");
   if (s.server == Server::ApacheModPhp && !QFileInfo::exists(QStringLiteral("%1/libphp%2.so").arg(kApacheModules, PhpVersion())))
     return QStringLiteral("libapache2-mod-php is not installed");
@@ -146,6 +158,7 @@ class WebServer {
   // taken meanwhile (`FirstPort`, when set, is the port of the first start).
   bool Start(QString* why) {
     if (mSetup.server == Server::PhpBuiltIn) return StartBuiltIn(why);
+    if (IsLighttpd(mSetup.server)) return StartLighttpd(why);
     const QString t = mTemp.path();
     const QString sendmail = QStringLiteral("/bin/sh -c '/bin/cat >> %1/mails.txt; echo ===END=== >> %1/mails.txt'").arg(Shared());
     const QString socket = t + QStringLiteral("/fpm.sock");
@@ -227,19 +240,7 @@ class WebServer {
       }
       return mServer.waitForStarted(10000) ? &mServer : nullptr;
     };
-    start.listens = [&](quint16) { return QFileInfo(pidFile).size() > 0; };
-    // A QString, not the string builder the sum would be: that would outlive the log's text.
-    start.said = [&]() -> QString {
-      mSaid += QString::fromUtf8(mServer.readAll());
-      return mSaid + Read(t + QStringLiteral("/server.log"));
-    };
-    start.stop = [&] {
-      StopProcess(mServer);
-      mSaid.clear();
-    };
-    mPort = claStartOnFreePort(start, why);
-    if (mPort == 0) *why = QStringLiteral("the web server did not start: ") + *why;
-    return mPort != 0;
+    return StartOnFreePort(start, pidFile, QStringLiteral("the web server"), why);
   }
   quint16 Port() const { return mPort; }
   // The port of the first start; 0: one picked free.
@@ -268,6 +269,79 @@ class WebServer {
     for (const auto& [name, value] : Environment) lines += QStringLiteral("env[%1] = %2\n").arg(name, value);
     for (const auto& [name, value] : PhpSettings) lines += QStringLiteral("php_admin_value[%1] = %2\n").arg(name, value);
     return lines;
+  }
+  // lighttpd on a free port, running php-cgi over FastCGI (`Workers` children of one php-cgi it
+  // starts itself) or as plain CGI. PHP reads Debian's php.ini for CGI and its folder of further
+  // files, then the test's settings from a folder of this server's own.
+  bool StartLighttpd(QString* why) {
+    const QString t = mTemp.path();
+    const QString sendmail = QStringLiteral("/bin/sh -c '/bin/cat >> %1/mails.txt; echo ===END=== >> %1/mails.txt'").arg(Shared());
+    QDir(t).mkpath(QStringLiteral("php.d"));
+    QString ini = QStringLiteral("log_errors = 1\ndisplay_errors = 0\nerror_log = \"%1/php-errors.log\"\nsendmail_path = \"%2\"\n"
+                                 "sys_temp_dir = \"%1\"\ncgi.force_redirect = 0\n")
+                      .arg(Shared(), sendmail);
+    for (const auto& [name, value] : PhpSettings) ini += QStringLiteral("%1 = \"%2\"\n").arg(name, value);
+    Write(t + QStringLiteral("/php.d/zz-test.ini"), ini);
+    // A leading separator keeps the folder PHP reads by itself (Debian's conf.d, its extensions).
+    QList<QPair<QString, QString>> environment{{QStringLiteral("PHP_INI_SCAN_DIR"), QStringLiteral(":") + t + QStringLiteral("/php.d")}};
+    environment += Environment;
+    const auto quoted = [](const QList<QPair<QString, QString>>& pairs) {
+      QStringList all;
+      for (const auto& [name, value] : pairs) all << QStringLiteral("\"%1\" => \"%2\"").arg(name, value);
+      return all.join(QStringLiteral(", "));
+    };
+    const QString pidFile = t + QStringLiteral("/lighttpd.pid");
+    claPortStart start;
+    start.first = FirstPort;
+    start.start = [&](quint16 port) -> QProcess* {
+      QFile::remove(pidFile);
+      // lighttpd opens its log as the workers' user.
+      Write(t + QStringLiteral("/server.log"), QString());
+      ::chmod(QFile::encodeName(t + QStringLiteral("/server.log")).constData(), 0666);
+      QString conf = QStringLiteral("server.document-root = \"%1\"\nserver.bind = \"127.0.0.1\"\nserver.port = %2\n"
+                                    "server.pid-file = \"%3\"\nserver.errorlog = \"%4/server.log\"\n"
+                                    "server.modules = (\"mod_access\", \"mod_setenv\", \"mod_dirlisting\", \"%5\")\n"
+                                    "index-file.names = (\"index.html\", \"index.php\")\ndir-listing.activate = \"enable\"\n"
+                                    "include_shell \"/usr/share/lighttpd/create-mime.conf.pl\"\n"
+                                    "server.max-request-size = 30720\nsetenv.add-environment = (%6)\n")
+                         .arg(mRoot, QString::number(port), pidFile, t,
+                              mSetup.server == Server::LighttpdCgi ? QStringLiteral("mod_cgi") : QStringLiteral("mod_fastcgi"),
+                              quoted(environment));
+      if (AsRoot()) conf += QStringLiteral("server.username = \"www-data\"\nserver.groupname = \"www-data\"\n");
+      if (mSetup.server == Server::LighttpdCgi) {
+        conf += QStringLiteral("cgi.assign = (\".php\" => \"%1\")\n").arg(PhpCgi());
+      } else {
+        // The socket where the workers' user may make it.
+        conf += QStringLiteral("fastcgi.server = (\".php\" => ((\"bin-path\" => \"%1\", \"socket\" => \"%2/php-%3.sock\","
+                               " \"max-procs\" => 1, \"broken-scriptfilename\" => \"enable\", \"bin-environment\" => (%4))))\n")
+                    .arg(PhpCgi(), Shared(), QString::number(port),
+                         quoted(environment + QList<QPair<QString, QString>>{{QStringLiteral("PHP_FCGI_CHILDREN"), QString::number(Workers)},
+                                                                             {QStringLiteral("PHP_FCGI_MAX_REQUESTS"), QStringLiteral("100000")}}));
+      }
+      Write(t + QStringLiteral("/lighttpd.conf"), conf);
+      mServer.setProcessChannelMode(QProcess::MergedChannels);
+      mServer.start(Lighttpd(), {QStringLiteral("-D"), QStringLiteral("-f"), t + QStringLiteral("/lighttpd.conf")});
+      return mServer.waitForStarted(10000) ? &mServer : nullptr;
+    };
+    return StartOnFreePort(start, pidFile, QStringLiteral("lighttpd"), why);
+  }
+  // Starts the server by `start` (its `start` and `first` set) on a free port: counted as started
+  // once it wrote `pidFile`, which the servers write after binding their port.
+  bool StartOnFreePort(claPortStart& start, const QString& pidFile, const QString& what, QString* why) {
+    const QString log = mTemp.path() + QStringLiteral("/server.log");
+    start.listens = [&](quint16) { return QFileInfo(pidFile).size() > 0; };
+    // A QString, not the string builder the sum would be: that would outlive the log's text.
+    start.said = [&]() -> QString {
+      mSaid += QString::fromUtf8(mServer.readAll());
+      return mSaid + Read(log);
+    };
+    start.stop = [&] {
+      StopProcess(mServer);
+      mSaid.clear();
+    };
+    mPort = claStartOnFreePort(start, why);
+    if (mPort == 0) *why = what + QStringLiteral(" did not start: ") + *why;
+    return mPort != 0;
   }
   // PHP's built-in server, binding a port of its choice, with `Workers` workers.
   bool StartBuiltIn(QString* why) {

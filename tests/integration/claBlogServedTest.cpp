@@ -883,7 +883,7 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
                             "shareMissesAtOnce", "shareMissSeconds", "shareRetrySeconds", "shareWaitersAtOnce", "shareWaitMilliseconds",
                             "requestSeconds", "captchaAtOnce", "mailAtOnce", "paypalAtOnce", "outsideAtOnce",
                             "matterRetrySeconds", "matterRetryMostSeconds", "mattersPerRequest", "mattersAtOnce", "ownerMailRefusals",
-                            "ownerMailPageSeconds", "matterDeaths"})
+                            "ownerMailPageSeconds", "matterDeaths", "matterPageSeconds", "mattersAsideKept", "mattersAsideDays"})
     paired << QLatin1String(other);
   EXPECT_EQ(shipped.value(QStringLiteral("hourSeconds")).toInteger(), 3600);
   EXPECT_EQ(shipped.value(QStringLiteral("daySeconds")).toInteger(), 86400);

@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
@@ -77,6 +78,73 @@ class OutsideServicesOnAHost : public ::testing::Test, public claShopFixture {
     return "/support/guestbook/guestbook" + QByteArray::number(AreaOf(guests).Id()) + ".php";
   }
   claPageArea& AreaOf(claPage* page) const { return *page->Area.back(); }
+
+  // A shop on a host whose paid order's mail to the owner the mail server refused at the
+  // customer's return, so that it is left to the site's open matters (the server takes mail
+  // again once `refusing` is removed).
+  struct LeftMail {
+    ServedFolder folder;
+    QString box = folder.path() + QStringLiteral("/smtp"), refusing = folder.path() + QStringLiteral("/refusing");
+    HelperServer smtp, paypal;
+    std::unique_ptr<WebServer> served;
+    PhpTestSite::Response Ask(const QByteArray& method, const QByteArray& path, const QByteArray& body = {}) const {
+      return PhpTestSite::RequestTo(served->Port(), PhpTestSite::Visitor(40), method, path, {}, body);
+    }
+    // Mail server refusals so far.
+    int Refusals() const { return int(Read(box + QStringLiteral("/refused.log")).count("refused ")); }
+    // "paid" mails the mail server kept.
+    int PaidMails() const {
+      int n = 0;
+      for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files)) n += int(Read(box + u'/' + file).count(" - paid\r\n"));
+      return n;
+    }
+  };
+  // Serves the shop on `setup` with PHP's `settings` into `m` and leaves its owner's mail there.
+  void LeaveOwnersMail(LeftMail& m, const HostSetup& setup, const QList<QPair<QString, QString>>& settings) {
+    QDir().mkpath(m.box);
+    ASSERT_TRUE(m.smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), m.box, QStringLiteral("shop"), QStringLiteral("pw"),
+                                                              QStringLiteral("--refuse-file"), m.refusing}))
+        << m.smtp.Errors().toStdString();
+    ASSERT_TRUE(m.paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), m.folder.path() + QStringLiteral("/paypal.log")}))
+        << m.paypal.Errors().toStdString();
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+    d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(m.smtp.Port()));
+    d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+    d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+    outFolder = m.folder.path() + QStringLiteral("/site");
+    ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
+    PhpTestSite::WriteLimitsOver(outFolder, "<?php return array('minSeconds' => 0, 'paypalReturns' => 1000, 'matterRetrySeconds' => 0);");
+    ASSERT_TRUE(QDir().mkpath(outFolder + QStringLiteral("/support/saved")));
+    OpenUp(outFolder);
+    GiveToWorkers(outFolder + QStringLiteral("/support/saved"), true);
+    m.served = std::make_unique<WebServer>(setup, outFolder);
+    m.served->Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(m.paypal.Port())}};
+    m.served->PhpSettings = settings;
+    QString why;
+    ASSERT_TRUE(m.served->Start(&why)) << why.toStdString();
+    const QRegularExpression stampIn(QStringLiteral("name=\"svStamp\" value=\"([0-9]+-[0-9a-f]{16}-[0-9a-f]{64})\""));
+    const QByteArray cart = R"({"TEA":1})";
+    const QByteArray stamp =
+        stampIn.match(QString::fromUtf8(m.Ask("POST", "/support/store/checkout0.php", UrlForm({{"cart", cart}})).body)).captured(1).toUtf8();
+    const PhpTestSite::Response placed =
+        m.Ask("POST", "/support/store/checkout0.php",
+              UrlForm({{"action", "order"}, {"cart", cart}, {"firstname", "Ada"}, {"lastname", "Lovelace"}, {"street", "1 Main St"},
+                       {"zip", "12345"}, {"city", "Berlin"}, {"country", "0"}, {"payment", "1"}, {"mail", "ada@example.org"},
+                       {"mail2", "ada@example.org"}, {"conditions", "1"}, {"conditions2", "1"}, {"svStamp", stamp}}));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString() << m.served->PhpLog().toStdString();
+    {
+      QFile f(m.refusing);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("shop@example.com\n");
+    }
+    // The return's own try of the owner's mail is refused: the mail is left to the site's matters.
+    const PhpTestSite::Response paid =
+        m.Ask("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + placed.Header("Location").split('=').last());
+    EXPECT_EQ(paid.status, 200) << paid.body.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !Read(outFolder + QStringLiteral("/support/saved/outside_waits.php")).contains("\"later|"); },
+                        kEventTurn, "the site's followers of its open matters"));
+  }
 };
 
 }  // namespace
@@ -347,8 +415,10 @@ TEST_F(OutsideServicesOnAHost, OneAddressFloodingTheCaptchaLeavesOtherVisitorsSe
 // order form and the form's stamp asked by another visitor meanwhile; the mail goes once the
 // server goes on. The rows: Apache with mod_php and Debian's php.ini (output_buffering 4096), with
 // buffering off, with PHP's zlib compression, with mod_deflate (the browser asking for gzip each
-// time), PHP's built-in server with the machine's php.ini and with none, and nginx with PHP-FPM.
-// (The built-in server runs workers: with one process it serves nobody while any script runs.)
+// time), PHP's built-in server with the machine's php.ini and with none, nginx with PHP-FPM, and
+// lighttpd with php-cgi over FastCGI and as plain CGI (which lighttpd ends once its answer is
+// whole by its length). (The built-in server runs workers: with one process it serves nobody
+// while any script runs.)
 TEST_F(OutsideServicesOnAHost, AnOwnersMailRetryRunsAfterThePageIsFinishedOnEveryHost) {
   const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
   SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
@@ -370,6 +440,8 @@ TEST_F(OutsideServicesOnAHost, AnOwnersMailRetryRunsAfterThePageIsFinishedOnEver
       {{"php -S -n", Server::PhpBuiltIn, ""}, {}, false, false},
       {{"nginx with PHP-FPM", Server::Nginx, ""}, {}, false, true, true},
       {{"nginx with PHP-FPM and zlib.output_compression", Server::Nginx, ""}, {zlib}, false, true, true},
+      {{"lighttpd with php-cgi over FastCGI", Server::LighttpdFastCgi, ""}, {}, false, true, true},
+      {{"lighttpd with php-cgi as plain CGI", Server::LighttpdCgi, ""}, {}, false, true, true},
   };
   for (const auto& c : cases) SOLVANTO_REQUIRE_TOOL(Missing(c.setup).isEmpty(), Missing(c.setup));
   for (const auto& c : cases) {
@@ -511,71 +583,49 @@ TEST_F(OutsideServicesOnAHost, AHostThatCannotFinishAPageFirstFollowsNoMatterInI
   SOLVANTO_REQUIRE_TOOL(Missing(setup).isEmpty(), Missing(setup));
   const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
   SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
-  ServedFolder folder;
-  const QString box = folder.path() + QStringLiteral("/smtp"), refusing = folder.path() + QStringLiteral("/refusing");
-  QDir().mkpath(box);
-  HelperServer smtp, paypal;
-  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"),
-                         {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw"), QStringLiteral("--refuse-file"), refusing}))
-      << smtp.Errors().toStdString();
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), folder.path() + QStringLiteral("/paypal.log")}))
-      << paypal.Errors().toStdString();
-  claDynamicVariables& d = *Shop().Dyn();
-  d.Assign(Shop().KeyOf(u"UseSmtp"), true);
-  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
-  d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
-  d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
-  outFolder = folder.path() + QStringLiteral("/site");
-  ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
-  PhpTestSite::WriteLimitsOver(outFolder, "<?php return array('minSeconds' => 0, 'paypalReturns' => 1000, 'matterRetrySeconds' => 0);");
-  ASSERT_TRUE(QDir().mkpath(outFolder + QStringLiteral("/support/saved")));
-  const QString prepend = folder.path() + QStringLiteral("/prepend.php");
+  LeftMail m;
+  const QString prepend = m.folder.path() + QStringLiteral("/prepend.php");
   {
     QFile f(prepend);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<?php ob_start(function ($bytes) { return $bytes; });\n");
   }
-  OpenUp(outFolder);
-  GiveToWorkers(outFolder + QStringLiteral("/support/saved"), true);
-  WebServer served(setup, outFolder);
-  served.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
-  served.PhpSettings = {{QStringLiteral("auto_prepend_file"), prepend}};
-  QString why;
-  ASSERT_TRUE(served.Start(&why)) << why.toStdString();
-  const auto ask = [&](const QByteArray& method, const QByteArray& path, const QByteArray& body = {}) {
-    return PhpTestSite::RequestTo(served.Port(), PhpTestSite::Visitor(40), method, path, {}, body);
-  };
-  const QRegularExpression stampIn(QStringLiteral("name=\"svStamp\" value=\"([0-9]+-[0-9a-f]{16}-[0-9a-f]{64})\""));
-  const QByteArray cart = R"({"TEA":1})";
-  const QByteArray stamp =
-      stampIn.match(QString::fromUtf8(ask("POST", "/support/store/checkout0.php", UrlForm({{"cart", cart}})).body)).captured(1).toUtf8();
-  const PhpTestSite::Response placed =
-      ask("POST", "/support/store/checkout0.php",
-          UrlForm({{"action", "order"}, {"cart", cart}, {"firstname", "Ada"}, {"lastname", "Lovelace"}, {"street", "1 Main St"},
-                   {"zip", "12345"}, {"city", "Berlin"}, {"country", "0"}, {"payment", "1"}, {"mail", "ada@example.org"},
-                   {"mail2", "ada@example.org"}, {"conditions", "1"}, {"conditions2", "1"}, {"svStamp", stamp}}));
-  ASSERT_EQ(placed.status, 303) << placed.body.toStdString() << served.PhpLog().toStdString();
-  {
-    QFile f(refusing);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("shop@example.com\n");
-  }
-  // The return's own try of the owner's mail is refused: the mail is left to the site's matters.
-  const PhpTestSite::Response paid =
-      ask("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + placed.Header("Location").split('=').last());
-  EXPECT_EQ(paid.status, 200) << paid.body.toStdString();
-  const auto refusals = [&] { return int(Read(box + QStringLiteral("/refused.log")).count("refused ")); };
-  const int refusedBefore = refusals();
+  LeaveOwnersMail(m, setup, {{QStringLiteral("auto_prepend_file"), prepend}});
+  if (HasFatalFailure()) return;
+  const int refusedBefore = m.Refusals();
   EXPECT_GT(refusedBefore, 0);
   // Requests whose page the host cannot finish first try none of it.
   for (int n = 0; n < 3; ++n) {
-    const PhpTestSite::Response quote = ask("POST", "/support/store/checkout0.php", UrlForm({{"action", "quote"}, {"cart", R"({"TEA":3})"}}));
+    const PhpTestSite::Response quote = m.Ask("POST", "/support/store/checkout0.php", UrlForm({{"action", "quote"}, {"cart", R"({"TEA":3})"}}));
     EXPECT_EQ(quote.status, 200) << quote.body.toStdString();
     EXPECT_TRUE(QJsonDocument::fromJson(quote.body).object().contains(QStringLiteral("total"))) << quote.body.toStdString();
   }
-  EXPECT_EQ(refusals(), refusedBefore) << "a request whose page could not be finished first tried the owner's mail";
-  for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files))
-    EXPECT_FALSE(Read(box + u'/' + file).contains(" - paid\r\n")) << "the owner's mail went in a request that could not finish first";
+  EXPECT_EQ(m.Refusals(), refusedBefore) << "a request whose page could not be finished first tried the owner's mail";
+  EXPECT_EQ(m.PaidMails(), 0) << "the owner's mail went in a request that could not finish first";
   EXPECT_TRUE(Read(outFolder + QStringLiteral("/support/saved/shop0_matters.php")).contains("\"m")) << "the owner's mail is no open matter";
-  EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
+  EXPECT_TRUE(m.served->PhpLog().isEmpty()) << m.served->PhpLog().toStdString();
+}
+
+// PHP as plain CGI where no process of its own can outlive the script (pcntl_fork switched off,
+// as shared hosts do) cannot follow anything after a page, which lighttpd ends the script with:
+// there each page follows at most one due matter before it, within its bound, and PHP's error log
+// says why, once. The owner's mail the return could not send goes with the next page, whole.
+TEST_F(OutsideServicesOnAHost, PlainCgiWithoutAChildFollowsOneMatterBeforeThePage) {
+  const HostSetup setup{"lighttpd with php-cgi as plain CGI, pcntl_fork switched off", Server::LighttpdCgi, ""};
+  SOLVANTO_REQUIRE_TOOL(Missing(setup).isEmpty(), Missing(setup));
+  const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+  SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
+  LeftMail m;
+  LeaveOwnersMail(m, setup, {{QStringLiteral("disable_functions"), QStringLiteral("pcntl_fork")}});
+  if (HasFatalFailure()) return;
+  QFile::remove(m.refusing);
+  ASSERT_EQ(m.PaidMails(), 0);
+  for (int n = 0; n < 3; ++n) {
+    const PhpTestSite::Response quote = m.Ask("POST", "/support/store/checkout0.php", UrlForm({{"action", "quote"}, {"cart", R"({"TEA":3})"}}));
+    EXPECT_EQ(quote.status, 200) << quote.body.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(quote.body).object().contains(QStringLiteral("total"))) << quote.body.toStdString();
+    if (n == 0) EXPECT_WAIT_FOR(m.PaidMails() == 1, kEventTurn, "the owner's mail the first page followed");
+  }
+  EXPECT_EQ(m.PaidMails(), 1);
+  EXPECT_EQ(int(m.served->PhpLog().count(QStringLiteral("nothing can follow a page"))), 1) << m.served->PhpLog().toStdString();
 }

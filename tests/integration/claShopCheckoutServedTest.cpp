@@ -4,6 +4,8 @@
 #include "HelperServer.h"
 #include "PhpTestSite.h"
 #include "EnglishScriptTexts.h"
+#include "FakeClock.h"
+#include "claSmallDisk.h"
 #include "RetryAfterTaken.h"
 #include "claShopFixture.h"
 #include "claTestTools.h"
@@ -3002,22 +3004,126 @@ TEST_F(ShopServed, ADamagedListOfMattersIsKeptAsideAndRebuiltFromTheOrders) {
   }
 }
 
-// A clock set back (the matters' times written while it ran ahead) holds no open matter for as
-// long as the jump: a pending payment that PayPal completes is asked about once, when due, and paid
-// with one mail.
-TEST_F(ShopServed, AClockSetBackHoldsNoOpenMatterForTheJump) {
+// A damaged list of matters on a full disk (the saved folder on a small disk of its own, as
+// root can mount one) is kept aside once and told once however many loads meet it, and every
+// page is served meanwhile; once the disk has room, the copy is made whole, the list rebuilt, and
+// the pending payment PayPal completed meanwhile is paid once, with one mail.
+TEST_F(ShopServed, ADamagedListOfMattersOnAFullDiskIsKeptAsideOnce) {
   SOLVANTO_REQUIRE_PHP();
   ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
   Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
-  Limits = ManyReturns(", 'matterRetrySeconds' => 0");
+  ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
+  const QString saved = site.Root() + QStringLiteral("/support/saved");
+  claSmallDisk disk(saved, 8 * 1024 * 1024);
+  SOLVANTO_REQUIRE_TOOL(disk.Mounted(), disk.Why());
+  site.Write(QStringLiteral("support/serverKit/limits.php"), ManyReturns(", 'matterRetrySeconds' => 0"));
+  QString why;
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  From = PhpTestSite::Visitor(180);
+  paypalLog.Goes("COMPLETED");
+  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":1})"), QStringLiteral("0"), QStringLiteral("2")));
+  ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+  paypalLog.Goes("HELD");
+  const PhpTestSite::Response pending = ReturnFromPaypal(placed.Header("Location").split('=').last());
+  ASSERT_EQ(pending.status, 202) << pending.body.toStdString();
+  const QString number = kOrderNumber.match(QString::fromUtf8(pending.body)).captured(1);
+  ASSERT_TRUE(Quiet());
+  const QString store = QStringLiteral("support/saved/shop0_matters.php");
+  const QByteArray whole = site.ReadFile(store);
+  ASSERT_EQ(MattersOf(site).size(), 1) << whole.toStdString();
+  const QByteArray damaged = whole.left(whole.size() / 2 + kGuard.size() / 2);
+  site.Write(store, damaged);
+  ASSERT_TRUE(disk.Fill());
+  paypalLog.Goes("COMPLETED");
+  const auto aside = [&] { return QDir(saved).entryList({QStringLiteral("shop0_matters_damaged_*.php")}, QDir::Files); };
+  const auto load = [&] {
+    const PhpTestSite::Response r =
+        site.RequestFrom(PhpTestSite::Visitor(181), "POST", "/support/store/checkout0.php", {}, Form({{"action", "quote"}, {"cart", R"({"POT":1})"}}));
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    EXPECT_TRUE(Quiet());
+  };
+  for (int n = 0; n < 30; ++n) load();
+  EXPECT_LE(aside().size(), 1) << aside().join(u' ').toStdString();
+  EXPECT_EQ(int(site.ErrorLog().count(u'\n')), 1) << "the damage told once: " << site.ErrorLog().toStdString();
+  EXPECT_TRUE(site.ErrorLog().contains(QStringLiteral("shop0_matters.php could not be read"))) << site.ErrorLog().toStdString();
+  const auto paid = [&] { return int(Mails().count(QStringLiteral("Subject: Your order ") + number + QStringLiteral(" - paid"))); };
+  EXPECT_EQ(paid(), 0) << "paid while its order could not be stored";
+  ASSERT_TRUE(QFile::remove(saved + QStringLiteral("/filler")));
+  for (int n = 0; n < 4 && paid() == 0; ++n) load();
+  EXPECT_EQ(paid(), 1) << Mails().toStdString();
+  load();
+  EXPECT_EQ(paid(), 1);
+  ASSERT_EQ(aside().size(), 1);
+  EXPECT_EQ(Read(saved + u'/' + aside().first()), kGuard + damaged) << "the copy made whole once the disk had room";
+  EXPECT_TRUE(MattersOf(site).isEmpty()) << site.ReadFile(store).toStdString();
+  EXPECT_EQ(int(site.ErrorLog().count(u'\n')), 1) << site.ErrorLog().toStdString();
+}
+
+// The owner's one-time notice that the shop takes no more orders, which the mail system refuses,
+// is tried again on a back-off of its own (the site's matters' back-off): not by every order
+// refused meanwhile, again once its wait is over, and once it went, not again that day.
+TEST_F(ShopServed, AnOwnersNoticeThatDidNotGoIsTriedAgainOnItsBackOff) {
+  SOLVANTO_REQUIRE_PHP();
+  FakeClock clock;
+  SOLVANTO_REQUIRE_TOOL(clock.Usable(), clock.Why());
+  const QString refusing = site.Temp() + QStringLiteral("/refusing");
+  ASSERT_TRUE(QFile(refusing).open(QIODevice::WriteOnly));
+  // Every mail handed over is kept; while "refusing" exists, the mail system says it failed.
+  site.ExtraArguments = {QStringLiteral("-d"), QStringLiteral("sendmail_path=sh -c 'cat >> ") + mails + QStringLiteral("; echo ===END=== >> ") +
+                                                   mails + QStringLiteral("; test ! -e ") + refusing + u'\''};
+  site.Environment += clock.Environment();
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'siteOrders' => 0, 'siteOrdersDay' => 0);";
   BuildAndServe();
+  const auto tries = [&] { return int(Mails().count(QStringLiteral("Subject: The shop takes no more orders this hour"))); };
+  const auto refused = [&] {
+    const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":1})")));
+    EXPECT_EQ(r.status, 503) << r.body.toStdString();
+    EXPECT_TRUE(Quiet());
+  };
+  refused();
+  EXPECT_EQ(tries(), 1);
+  for (int n = 0; n < 4; ++n) refused();
+  EXPECT_EQ(tries(), 1) << "tried again before its wait";
+  // The shipped back-off: 60 seconds after the first try, then 120.
+  clock.Set(61);
+  refused();
+  EXPECT_EQ(tries(), 2);
+  refused();
+  EXPECT_EQ(tries(), 2);
+  ASSERT_TRUE(QFile::remove(refusing));
+  clock.Set(61 + 121);
+  refused();
+  EXPECT_EQ(tries(), 3);
+  clock.Set(61 + 121 + 3600);
+  for (int n = 0; n < 2; ++n) refused();
+  EXPECT_EQ(tries(), 3) << "told again the same day";
+}
+
+// A clock set back (the matters' times written while it ran ahead, by two hours or a day) holds
+// no open matter for longer than its own wait, with the site's own back-offs: the first load
+// after the jump stores the pending payment's next try one wait from then, and a load one wait
+// later asks PayPal, which completes it: paid once, with one mail, and not asked again. A clock
+// set forward a day follows the matter at the first load, once.
+TEST_F(ShopServed, AClockSetBackHoldsNoOpenMatterForTheJump) {
+  SOLVANTO_REQUIRE_PHP();
+  FakeClock clock;
+  SOLVANTO_REQUIRE_TOOL(clock.Usable(), clock.Why());
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
+  site.Environment += clock.Environment();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  Limits = ManyReturns();
+  BuildAndServe();
+  // The wait after a pending payment's first look, as the shipped limits set it.
+  constexpr qint64 kWait = 60;
   const struct {
     const char* name;
-    qint64 jump;
-  } cases[] = {{"two hours", 7200}, {"a day", 86400}};
+    qint64 written;  // the clock's offset while the matter is written
+    qint64 read;     // ... when it is read next
+  } cases[] = {{"set back two hours", 7200, 0}, {"set back a day", 86400, 0}, {"set forward a day", 0, 86400}};
   int visitor = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    clock.Set(c.written);
     From = PhpTestSite::Visitor(200 + visitor++);
     paypalLog.Goes("COMPLETED");
     const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":%1})").arg(visitor), QStringLiteral("0"), QStringLiteral("2")));
@@ -3028,21 +3134,33 @@ TEST_F(ShopServed, AClockSetBackHoldsNoOpenMatterForTheJump) {
     ASSERT_EQ(pending.status, 202) << pending.body.toStdString();
     const QString number = kOrderNumber.match(QString::fromUtf8(pending.body)).captured(1);
     ASSERT_TRUE(Quiet());
-    QJsonObject matters = MattersOf(site);
-    ASSERT_EQ(matters.size(), 1);
-    for (auto it = matters.begin(); it != matters.end(); ++it) {
-      QJsonObject entry = it.value().toObject();
-      entry[QStringLiteral("next")] = entry.value(QStringLiteral("next")).toDouble() + double(c.jump);
-      it.value() = entry;
-    }
-    WriteMatters(site, matters);
+    ASSERT_EQ(MattersOf(site).size(), 1);
     paypalLog.Goes("COMPLETED");
     const auto looks = [&] { return int(claShopFixture::Read(paypalLog.path).count(QByteArray(QByteArray("\"method\": \"GET\", \"path\": \"/v2/checkout/orders/") + order + "\""))); };
+    const auto paid = [&] { return int(Mails().count(QStringLiteral("Subject: Your order ") + number + QStringLiteral(" - paid"))); };
+    const auto load = [&] {
+      EXPECT_EQ(site.RequestFrom(PhpTestSite::Visitor(209), "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status, 200);
+      EXPECT_TRUE(Quiet());
+    };
     const int looked = looks();
-    EXPECT_EQ(site.RequestFrom(PhpTestSite::Visitor(209), "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status, 200);
-    ASSERT_TRUE(Quiet());
-    EXPECT_EQ(looks(), looked + 1) << QJsonDocument(matters).toJson().toStdString() << site.ReadFile(QStringLiteral("support/saved/shop0_matters.php")).toStdString();
-    EXPECT_EQ(int(Mails().count(QStringLiteral("Subject: Your order ") + number + QStringLiteral(" - paid"))), 1) << Mails().toStdString();
+    clock.Set(c.read);
+    load();
+    if (c.read < c.written) {
+      EXPECT_EQ(looks(), looked) << "asked before its wait";
+      // What the read saw is stored: the matter is due one wait from the clock as it stands.
+      const QJsonObject matters = MattersOf(site);
+      ASSERT_EQ(matters.size(), 1);
+      const double next = matters.begin().value().toObject().value(QStringLiteral("next")).toDouble();
+      EXPECT_LE(next, double(QDateTime::currentSecsSinceEpoch() + c.read + kWait + 1)) << QJsonDocument(matters).toJson().toStdString();
+      clock.Set(c.read + kWait + 1);
+      load();
+    }
+    EXPECT_EQ(looks(), looked + 1) << site.ReadFile(QStringLiteral("support/saved/shop0_matters.php")).toStdString();
+    EXPECT_EQ(paid(), 1) << Mails().toStdString();
+    load();
+    EXPECT_EQ(looks(), looked + 1);
+    EXPECT_EQ(paid(), 1);
+    EXPECT_TRUE(MattersOf(site).isEmpty()) << site.ReadFile(QStringLiteral("support/saved/shop0_matters.php")).toStdString();
   }
   EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
 }
