@@ -31,6 +31,12 @@ using namespace claTarget;
 const QString claExportTarget::ListingName = QStringLiteral("solvanto_export.txt");
 
 namespace {
+// What the user is told of a lock of `target` that cannot be taken (`why`).
+QString BrokenText(const QString& target, const QString& why) {
+  return Multilingual::GetString(QStringLiteral("ProjectExportLockBroken"), QDir::toNativeSeparators(target),
+                                 QDir::toNativeSeparators(claTargetLock::Path(target)), why);
+}
+
 // The WebsiteId and paths of a listing file; false when there is none or it is not one.
 bool ReadListing(const QString& file, qint64* websiteId, QSet<QString>* paths) {
   QFile in(file);
@@ -198,8 +204,7 @@ void claExportTarget::Take(const std::function<void(const QString&)>& waiting) {
     return;
   }
   QString told;
-  const std::function<void(const QString&)> tell = [&](const QString& other) {
-    const QString text = Multilingual::GetString(QStringLiteral("ProjectExportWaitingForOther"), QDir::toNativeSeparators(mFolder), other);
+  const std::function<void(const QString&)> tell = [&](const QString& text) {
     if (text != std::exchange(told, text) && waiting) waiting(text);
   };
   QString other;
@@ -213,6 +218,9 @@ void claExportTarget::Take(const std::function<void(const QString&)>& waiting) {
     case claTargetLock::Taken::Denied:
       mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportLockDenied"), QDir::toNativeSeparators(mFolder),
                                          QDir::toNativeSeparators(claTargetLock::Path(mFolder)), other);
+      break;
+    case claTargetLock::Taken::Broken:
+      mRefusal = BrokenText(mFolder, other);
       break;
     case claTargetLock::Taken::Busy:
     case claTargetLock::Taken::NoFolder:
@@ -234,7 +242,16 @@ bool claExportTarget::Holds() {
       // Nothing beside the target yet, nor the target: the next step, which makes its folder, takes it.
       return true;
     case claTargetLock::Taken::Busy:
+      // A settling of what an ended run left ends by itself, soon: the run waits for it where it
+      // may wait (MakeStaging, on the build's thread), and is not refused.
+      if (mLock.BusyWithSettling()) {
+        mAwaitSettling = true;
+        return false;
+      }
       mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportTakenByOther"), QDir::toNativeSeparators(mFolder), other);
+      return false;
+    case claTargetLock::Taken::Broken:
+      mRefusal = BrokenText(mFolder, other);
       return false;
     case claTargetLock::Taken::Denied:
       mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportLockDenied"), QDir::toNativeSeparators(mFolder),
@@ -252,6 +269,10 @@ void claExportTarget::LetGo() {
 bool claExportTarget::HoldsOnlyThisSite() {
   // Another run holds the target: whatever the folder holds now is its work under way.
   if (!Holds()) return true;
+  return Judge();
+}
+
+bool claExportTarget::Judge() {
   // An export ended part way is settled before the folder is judged: its listing may be in the
   // trash folder beside it.
   SettleBeside();
@@ -265,13 +286,29 @@ bool claExportTarget::HoldsOnlyThisSite() {
 
 QString claExportTarget::MakeStaging() {
   claHost::MakeFolder(QFileInfo(mFolder).absolutePath());
-  if (!Holds()) throw claFileSystemException(mRefusal, mFolder, mRefusal, EBUSY);
+  if (!Holds() && std::exchange(mAwaitSettling, false)) {
+    // The folder is judged once the settling has put it right: with somebody else's files in it
+    // and nobody's word, the export does not go in.
+    Take({});
+    if (Holds() && !Judge() && !mConsented) {
+      const QString text = Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"), QDir::toNativeSeparators(mFolder));
+      throw claFileSystemException(text, mFolder, text, EEXIST);
+    }
+  }
+  if (!Holds()) {
+    const QString why = mRefusal.isEmpty() ? Multilingual::GetString(QStringLiteral("ProjectExportTakenByOther"), QDir::toNativeSeparators(mFolder),
+                                                                     Multilingual::GetString(QStringLiteral("ProjectExportOtherRunUnnamed")))
+                                           : mRefusal;
+    throw claFileSystemException(why, mFolder, why, EBUSY);
+  }
   // What builds of this target left that were ended before they could remove it.
   SettleBeside();
   claTargetSettling::Record(mFolder);
   mStaging = MakeSibling(mFolder, kStagingTag, &mSlot);
   if (mStaging.isEmpty())
     throw claIOException(QStringLiteral("No folder for the build can be made beside %1.").arg(mFolder));
+  // The first build's folder becomes the target in one rename: the folder's own lock goes with it.
+  if (!Exists(mFolder)) mLock.TakeFolder(mStaging);
   mHeld = std::make_unique<claHeldByTarget>(mStaging, mFolder);
   return mStaging;
 }
@@ -299,6 +336,17 @@ void claExportTarget::DiscardStaging() {
 bool claExportTarget::Install() {
   if (!Holds()) {
     Host().Error(mRefusal);
+    return false;
+  }
+  // The lock is whole, and the folder there now is the one it holds: a folder made at the
+  // target's place since (the first build's) is taken too, or the move does not go in.
+  if (const QString lost = mLock.Lost(); !lost.isEmpty()) {
+    Host().Error(lost);
+    return false;
+  }
+  if (mLock.Held() && Exists(mFolder) && !mLock.TakeFolder(mFolder)) {
+    Host().Error(Multilingual::GetString(QStringLiteral("ProjectExportTakenByOther"), QDir::toNativeSeparators(mFolder),
+                                         Multilingual::GetString(QStringLiteral("ProjectExportOtherRunOtherName"))));
     return false;
   }
   QStringList files;
@@ -370,7 +418,8 @@ bool claExportTarget::Install() {
                       .files = files,
                       .folders = folders,
                       .held = held,
-                      .oldListing = mOldListing});
+                      .oldListing = mOldListing,
+                      .lost = [this] { return mLock.Lost(); }});
   const bool installed = move.Run();
   if (move.BecameTarget()) {
     if (mSlot >= 0) Release(gStagings[mSlot]);

@@ -134,10 +134,13 @@ class claExportTarget {
   Left mLeft;
   claTargetLock mLock;    // held while this run holds the target
   bool mFree = false;     // the folder beside the target holds no lock: the run goes without one
+  bool mAwaitSettling = false;  // a settling held the target: MakeStaging waits for it
   QString mRefusal;
 
   // Whether this run holds the target (or goes without a lock), taking it without waiting.
   bool Holds();
   void LetGo();
   void SettleBeside();
+  // Settles beside the target and reads its listing: whether it holds only this site.
+  bool Judge();
 };

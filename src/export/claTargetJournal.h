@@ -74,6 +74,15 @@ struct Stamp {
     const Handle fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     return fd.Open() && claHeldByTarget::SameFile(fd.Fd(), identity, false);
   }
+  // Whether the place holds the file as the move put it there: the same file (the inode a rename
+  // keeps; a copy's is not known), of its size, date and mode. Asks the file system alone.
+  bool Placed(const At& at) const {
+    struct stat status {};
+    if (!recorded || !at.Open() || !StatAt(at.folder.Fd(), at.name, &status) || !S_ISREG(status.st_mode)) return false;
+    const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    if (qint64(status.st_size) != identity.size || modified != identity.modified) return false;
+    return identity.inode == 0 || (quint64(status.st_ino) == identity.inode && (quint32(status.st_mode) & 07777) == identity.mode);
+  }
   QByteArray Text() const {
     const claHeldByTarget::Identity& i = identity;
     return QByteArray::number(i.size) + '\t' + QByteArray::number(i.modified) + '\t' + QByteArray::number(i.inode) + '\t' +

@@ -78,6 +78,10 @@ bool claTargetMove::Run() {
   if (!Exists(mFolder) && !unsettled.isEmpty() && ::mkdir(QFile::encodeName(mFolder).constData(), 0777) != 0)
     return fail(QString::fromLocal8Bit(std::strerror(errno)));
   if (!Exists(mFolder)) {
+    if (const QString lost = mPlan.lost ? mPlan.lost() : QString(); !lost.isEmpty()) {
+      Host().Error(lost);
+      return false;
+    }
     // The whole site in one rename.
     if (::rename(QFile::encodeName(mStaging).constData(), QFile::encodeName(mFolder).constData()) != 0)
       return fail(QString::fromLocal8Bit(std::strerror(errno)));
@@ -98,6 +102,7 @@ bool claTargetMove::Run() {
   const Handle stagingFd(::open(QFile::encodeName(mStaging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!targetFd.Open() || !stagingFd.Open()) return fail(QString::fromLocal8Bit(std::strerror(errno)));
   QSet<QString> same;
+  QHash<QString, Seen> kept;  // the target's files of the build's bytes, left where they are, as the plan saw them
   for (auto it = held.cbegin(); it != held.cend(); ++it) same.insert(it.key());
   QHash<QString, Stamp> stamps;
   // A move onto another file system copies: the file placed there is another inode, known by the rest.
@@ -116,7 +121,10 @@ bool claTargetMove::Run() {
       stamp.identity.accessKnown = false;
     }
     stamps.insert(rel, stamp);
-    if (SameBytes(built, Place(targetFd.Fd(), rel, false))) same.insert(rel);
+    if (const At there = Place(targetFd.Fd(), rel, false); SameBytes(built, there)) {
+      same.insert(rel);
+      kept.insert(rel, Seen::Of(there));
+    }
   }
   QSet<QString> aside;
   QHash<QString, Seen> seen;  // what each step that moves a file aside takes, as the plan saw it
@@ -238,6 +246,16 @@ bool claTargetMove::Run() {
     if (!done) return undo(step.rel + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
     moved();
   }
+  // Every place holds what this move put there or left there, before the mark says so: a writer
+  // that holds no lock on the folder, or reaches it by a way no lock covers, may have put its own
+  // files among them. Its files stay, and are named.
+  for (const Journal::Step& step : std::as_const(journal.steps))
+    if (step.kind == Journal::Placed && !step.stamp.Placed(Place(places.target.Fd(), step.rel, false))) return changed(step.rel);
+  for (auto it = held.cbegin(); it != held.cend(); ++it)
+    if (!claHeldByTarget::StillHeld(places.target.Fd(), it.key(), it.value())) return changed(it.key());
+  for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+    if (!it.value().Still(Place(places.target.Fd(), it.key(), false))) return changed(it.key());
+  if (const QString lost = mPlan.lost ? mPlan.lost() : QString(); !lost.isEmpty()) return undo(lost);
   // The copies onto a target of its own file system, and the renames, on the disk before the mark
   // lets the old files go: every folder whose names a step changed, and each copy.
   QString why;

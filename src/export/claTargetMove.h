@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The move of a built site into its target: the site's files go into place from the build folder
 // beside it. A target that is not there yet becomes the build folder itself, in one rename; into
@@ -13,7 +14,9 @@
 // (claTargetJournal.h), so that whatever ends the process part way the next export puts the old
 // site back. Each step moves aside only what the plan saw at its place and places a file only where
 // nothing stands: anything else stops the move, which is undone and told. A move that completes
-// ends the journals of every earlier move into the target that was not settled.
+// ends the journals of every earlier move into the target that was not settled. Before it is
+// marked done it walks what it placed: each place holds the file it put there, and each file it
+// left in place is the one it compared; anything else is undone and told, as a step's mismatch is.
 //
 // Threads: the thread of the run that holds the target (claTargetLock), one move at a time; what it
 // tells the user goes through claHost.
@@ -27,6 +30,9 @@ class claTargetMove {
     // target holds its bytes).
     QHash<QString, claHeldByTarget::Identity> held;
     QSet<QString> oldListing;  // what the site's previous export put into the target
+    // Why the run's lock on the target is no longer whole, empty while it is (claTargetLock::Lost):
+    // asked before the first step and before the move is marked done.
+    std::function<QString()> lost;
   };
   explicit claTargetMove(Plan plan);
 

@@ -118,11 +118,12 @@ QString claTargetLeft::Text(const QString& target) const {
 claTargetLeft claTargetSettling::RemoveStale(const QString& target) {
   // Under the target's lock: a run that holds it settles what it finds itself, and a settling
   // beside its move would put earlier files back among the ones it places.
-  claTargetLock lock(target);
+  claTargetLock lock(target, claTargetLock::Kind::Settle);
   QString other;
   switch (lock.Take(&other, nullptr)) {
     case claTargetLock::Taken::Busy:
     case claTargetLock::Taken::Denied:
+    case claTargetLock::Taken::Broken:
       return {};
     case claTargetLock::Taken::Yes: {
       claTargetLeft left = SettleAll(target, true);
