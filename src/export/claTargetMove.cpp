@@ -107,8 +107,13 @@ bool claTargetMove::Run() {
   QHash<QString, Stamp> stamps;
   // A move onto another file system copies: the file placed there is another inode, known by the rest.
   struct stat targetStatus {}, stagingStatus {};
+  // A bind mount is the same device, and a rename out of it copies all the same: the mounts count.
+  const auto mountOf = [](int fd) {
+    struct statx status {};
+    return ::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) == 0 && (status.stx_mask & STATX_MNT_ID) ? status.stx_mnt_id : quint64(0);
+  };
   const bool oneDevice = ::fstat(targetFd.Fd(), &targetStatus) == 0 && ::fstat(stagingFd.Fd(), &stagingStatus) == 0 &&
-                         targetStatus.st_dev == stagingStatus.st_dev;
+                         targetStatus.st_dev == stagingStatus.st_dev && mountOf(targetFd.Fd()) == mountOf(stagingFd.Fd());
   for (const QString& rel : std::as_const(files) + QStringList{ListingName}) {
     if (same.contains(rel)) continue;
     const At built = Place(stagingFd.Fd(), rel, false);
