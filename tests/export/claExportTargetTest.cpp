@@ -72,9 +72,8 @@ std::atomic<int> gRenamesLeft{-1};  // renames let through before every further 
 std::atomic<int> gStopAfter{-1};    // renames after which the process stops itself (SIGSTOP); -1 none
 std::atomic<int> gRenamed{0};
 std::function<void()> gAfterFirstRename;  // run once, after the next rename
-std::atomic<int> gHookAfter{-1};          // renames after which gAfterRenames runs, once; -1 none
-std::atomic<int> gHookRenamed{0};
-std::function<void()> gAfterRenames;
+std::string gHookTo;                      // the place a rename puts an item at after which gAfterRename runs, once
+std::function<void()> gAfterRename;
 std::mutex gLock;
 struct Event {
   char kind;  // 's' a file system synced, 'f' a file synced, 'u' a removal, 'r' a rename (to `path`)
@@ -155,8 +154,7 @@ int renameat(int from, const char* a, int to, const char* b) {
   // A pause in the middle of a move, as Ctrl+Z or a stalled machine makes one.
   if (const int stop = trace::gStopAfter.load(); stop > 0 && trace::gRenamed.fetch_add(1) + 1 == stop) ::raise(SIGSTOP);
   if (trace::gAfterFirstRename) std::exchange(trace::gAfterFirstRename, nullptr)();
-  if (const int at = trace::gHookAfter.load(); at > 0 && trace::gHookRenamed.fetch_add(1) + 1 == at && trace::gAfterRenames)
-    std::exchange(trace::gAfterRenames, nullptr)();
+  if (trace::gAfterRename && trace::PathAt(to, b) == trace::gHookTo) std::exchange(trace::gAfterRename, nullptr)();
   return renamed;
 }
 int rename(const char* a, const char* b) {
@@ -2660,10 +2658,9 @@ TEST(ExportTarget, AMoveWalksWhatItPlacedBeforeItIsDoneAndUndoesAMix) {
     claExportTarget export_(target, kSite);
     ASSERT_TRUE(export_.HoldsOnlyThisSite());
     Write(export_.MakeStaging(), kNewSite);
-    // Late in the move, when the new index is in place: replaced by another file of its own.
-    trace::gHookRenamed.store(0);
-    trace::gHookAfter.store(8);
-    trace::gAfterRenames = [&] {
+    // Once the move has put the new index in place: replaced by another file of its own.
+    trace::gHookTo = QFile::encodeName(QDir(target).filePath(QStringLiteral("index.html"))).toStdString();
+    trace::gAfterRename = [&] {
       const QString other = temp.filePath(QStringLiteral("other.html"));
       QFile file(other);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -2672,8 +2669,7 @@ TEST(ExportTarget, AMoveWalksWhatItPlacedBeforeItIsDoneAndUndoesAMix) {
       ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(QDir(target).filePath(QStringLiteral("index.html"))).constData()), 0);
     };
     installed = export_.Install();
-    trace::gHookAfter.store(-1);
-    trace::gAfterRenames = nullptr;
+    trace::gAfterRename = nullptr;
   }
   EXPECT_FALSE(installed) << "the move said the site was in place over another build's file";
   const QString told = host.told.join(u'\n');
