@@ -2409,19 +2409,10 @@ void Make(Way way, const QString& root, Reach* reach) {
         });
         return;
       }
-      if (!QFileInfo(QStringLiteral("/dev/fuse")).isReadable()) {
-        reach->skip = QStringLiteral("/dev/fuse cannot be used here");
-        return;
-      }
-      if (!Ran(QStringLiteral("bindfs"), {shared, reach->name}, &said)) {
-        reach->skip = QStringLiteral("no FUSE view (bindfs) here: ") + said;
-        return;
-      }
-      reach->undo.push_back([name = reach->name] {
-        QString ignored;
-        if (!Ran(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), name}, &ignored))
-          Ran(QStringLiteral("umount"), {QStringLiteral("-l"), name}, &ignored);
-      });
+      // A FUSE view of the folder itself reaches nothing beside the folder and keeps its locks
+      // to itself: only a lock file inside the site folder would reach it, which the export does
+      // not keep among the site's files.
+      reach->skip = QStringLiteral("a FUSE view of the folder itself is not reached by the folder's lock");
       return;
     }
     case Way::OtherCase: {
@@ -2493,9 +2484,6 @@ TEST_P(AnotherNameOfTheFolder, WaitsForThePausedBuildAndTheFolderEndsOneSite) {
   Reach reach;
   Make(row.way, temp.path(), &reach);
   if (!reach.skip.isEmpty()) GTEST_SKIP() << reach.skip.toStdString();
-  // A FUSE view of the folder itself reaches nothing beside the folder and keeps its locks to
-  // itself: only a lock file inside the site folder would reach it, which the export does not keep.
-  if (row.way == Way::FuseView) GTEST_SKIP() << "a FUSE view of the folder itself is not reached by the folder's lock";
   const QString target = reach.folder;
   ASSERT_TRUE(Export(target, kEarlier));
 
