@@ -2023,6 +2023,22 @@ QString LockBeside(const QString& target) {
   return QDir(info.absolutePath()).filePath(u'.' + info.fileName() + QStringLiteral(".solvanto-lock"));
 }
 
+// Whether the build `other` of `target` says that it waits for another one, before it ends; what
+// it said so far in `told`.
+bool SaysItWaits(QProcess& other, const QString& target, QByteArray* told) {
+  const QByteArray waiting = Multilingual::GetString(QStringLiteral("ProjectExportWaitingForOther"), QDir::toNativeSeparators(target), QString())
+                                 .section(u'(', 0, 0)
+                                 .toLocal8Bit();
+  const bool waited = WaitFor(
+      [&] {
+        *told += other.readAllStandardOutput();
+        return told->contains(waiting) || other.state() == QProcess::NotRunning;
+      },
+      kPublishRun, "the second build to wait or end");
+  *told += other.readAllStandardOutput();
+  return !waiting.trimmed().isEmpty() && waited && told->contains(waiting);
+}
+
 // How the second build runs: on this machine as it is, under another host name, or with another
 // machine id (each in a namespace of its own, as a machine sharing the folder would be).
 enum class Machine { Same, OtherHostName, OtherMachineId };
@@ -2166,20 +2182,8 @@ TEST_P(TwoBuildsIntoOneFolder, TheSecondWaitsForThePausedOneAndTheFolderHoldsOne
   other.start(command.front(), command.mid(1));
   ASSERT_TRUE(other.waitForStarted(kServerStart.ms)) << other.errorString().toStdString();
   QByteArray told;
-  const QByteArray waiting = Multilingual::GetString(QStringLiteral("ProjectExportWaitingForOther"), QDir::toNativeSeparators(target),
-                                                     QString())
-                                 .section(u'(', 0, 0)
-                                 .toLocal8Bit();
   // The second build says that it waits, naming the first: or it ends without waiting.
-  const bool waited = WaitFor(
-      [&] {
-        told += other.readAllStandardOutput();
-        return told.contains(waiting) || other.state() == QProcess::NotRunning;
-      },
-      kPublishRun, "the second build to wait or end");
-  told += other.readAllStandardOutput();
-  ASSERT_FALSE(waiting.trimmed().isEmpty());
-  EXPECT_TRUE(waited && told.contains(waiting)) << "the second build went on beside the paused one: " << told.toStdString();
+  EXPECT_TRUE(SaysItWaits(other, target, &told)) << "the second build went on beside the paused one: " << told.toStdString();
   EXPECT_TRUE(told.contains(QByteArray("process " + QByteArray::number(qint64(first)) + " on "))) << told.toStdString();
 
   // The first goes on, ends whole; the second then builds the folder over it.
@@ -2520,16 +2524,7 @@ TEST_P(AnotherNameOfTheFolder, WaitsForThePausedBuildAndTheFolderEndsOneSite) {
   other.start(QCoreApplication::applicationFilePath(), child);
   ASSERT_TRUE(other.waitForStarted(kServerStart.ms)) << other.errorString().toStdString();
   QByteArray told;
-  const QByteArray waiting = Multilingual::GetString(QStringLiteral("ProjectExportWaitingForOther"), QDir::toNativeSeparators(reach.name), QString())
-                                 .section(u'(', 0, 0)
-                                 .toLocal8Bit();
-  const bool waited = WaitFor(
-      [&] {
-        told += other.readAllStandardOutput();
-        return told.contains(waiting) || other.state() == QProcess::NotRunning;
-      },
-      kPublishRun, "the second build to wait or end");
-  EXPECT_TRUE(waited && told.contains(waiting)) << "the second build went on beside the paused one: " << told.toStdString();
+  EXPECT_TRUE(SaysItWaits(other, reach.name, &told)) << "the second build went on beside the paused one: " << told.toStdString();
 
   goOn.dismiss();
   ::kill(paused, SIGCONT);
