@@ -1,5 +1,8 @@
 #pragma once
 
+#include "claTargetLock.h"
+#include "claTargetSettling.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -27,6 +30,10 @@ class claHeldByTarget;
 // decides, not the names of the folders beside the target: runs of this process, of another one
 // and of another machine sharing the folder alike. A run that finds the target taken waits for
 // the other (Take) or is refused in words naming it.
+//
+// Threads: an object belongs to one run and is used by one thread at a time (the window's job
+// calls HoldsOnlyThisSite on the main thread, MakeStaging on its worker and Install on the main
+// thread again, each after the other); RemoveStagingsNow from any thread, async-signal-safe.
 class claExportTarget {
  public:
   // The listing file in an exported folder.
@@ -74,25 +81,7 @@ class claExportTarget {
   // memory that ran out inside a library). The process's other threads are held first and stay
   // so: the caller ends the process next. Async-signal-safe.
   static void RemoveStagingsNow();
-  // What the settling of the folders beside a target left there, and names: each a full path,
-  // but `missing`, which is relative to the target.
-  struct Left {
-    QStringList unreadable;  // trash folders with files of an earlier site whose journal cannot be read
-    QStringList incomplete;  // trash folders of a move that could not be undone whole
-    QStringList missing;     // the earlier site's files that those hold and the target lacks
-    QStringList changed;     // files a cut-off move placed and somebody changed since: kept in the target
-    QStringList foreign;     // folders named for the target that cannot surely be this user's own work
-    QStringList earlier;     // folders that versions before marks left: nothing tells their maker
-    QStringList elsewhere;   // folders of this machine's builds in another process-number space
-    QStringList alongside;   // the other folders of the runs whose unreadable or foreign folders stay: left with them
-    QStringList unknown;     // folders of builds not known to have ended (another machine's) that hold no lock on the target
-    // Folders of a move into a folder of the target's name elsewhere, which the target was copied
-    // or moved from with them: left (`copied`), or removed where their record says that move was
-    // done and all they hold was to go (`removed`).
-    QStringList copied;
-    QStringList removed;
-    QStringList ended;       // trash folders of earlier cut-off moves that a completed move ended and removed
-  };
+  using Left = claTargetLeft;
   // Removes the folders beside `target` that builds of it made and left, their process gone
   // (claRunOwner: folders of another machine, or of a mark that cannot be read, stay), once a move
   // into it that such a process left half made is undone. HoldsOnlyThisSite and MakeStaging do
@@ -143,16 +132,15 @@ class claExportTarget {
   std::unique_ptr<claHeldByTarget> mHeld;  // what the build in mStaging left to the target
   QStringList mKeptAside;
   Left mLeft;
-  int mLock = -1;         // the open lock file while this run holds the target
-  QByteArray mLockPath;   // its path, for letting go without asking for memory
-  int mLockSlot = -1;     // where RemoveStagingsNow finds it, -1 for nowhere
+  claTargetLock mLock;    // held while this run holds the target
   bool mFree = false;     // the folder beside the target holds no lock: the run goes without one
+  bool mAwaitSettling = false;  // a settling held the target: MakeStaging waits for it
   QString mRefusal;
 
   // Whether this run holds the target (or goes without a lock), taking it without waiting.
   bool Holds();
   void LetGo();
   void SettleBeside();
-  // RemoveStale by a caller that holds the target (`held`), or finds it free of any lock.
-  static Left SettleAll(const QString& target, bool held);
+  // Settles beside the target and reads its listing: whether it holds only this site.
+  bool Judge();
 };

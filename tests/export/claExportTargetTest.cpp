@@ -12,6 +12,8 @@
 #include "claRunOwner.h"
 #include "claSafeFile.h"
 #include "claSiteFileSync.h"
+#include "claTargetLock.h"
+#include "claTargetSettling.h"
 #include "claTextFile.h"
 #include "support/claAddressSpaceRoom.h"
 #include "support/claOtherUserFolder.h"
@@ -42,6 +44,7 @@
 #include <linux/magic.h>
 #include <mutex>
 #include <pthread.h>
+#include <thread>
 #include <sched.h>
 #include <cstring>
 #include <string>
@@ -69,6 +72,8 @@ std::atomic<int> gRenamesLeft{-1};  // renames let through before every further 
 std::atomic<int> gStopAfter{-1};    // renames after which the process stops itself (SIGSTOP); -1 none
 std::atomic<int> gRenamed{0};
 std::function<void()> gAfterFirstRename;  // run once, after the next rename
+std::string gHookTo;                      // the place a rename puts an item at after which gAfterRename runs, once
+std::function<void()> gAfterRename;
 std::mutex gLock;
 struct Event {
   char kind;  // 's' a file system synced, 'f' a file synced, 'u' a removal, 'r' a rename (to `path`)
@@ -149,6 +154,7 @@ int renameat(int from, const char* a, int to, const char* b) {
   // A pause in the middle of a move, as Ctrl+Z or a stalled machine makes one.
   if (const int stop = trace::gStopAfter.load(); stop > 0 && trace::gRenamed.fetch_add(1) + 1 == stop) ::raise(SIGSTOP);
   if (trace::gAfterFirstRename) std::exchange(trace::gAfterFirstRename, nullptr)();
+  if (trace::gAfterRename && trace::PathAt(to, b) == trace::gHookTo) std::exchange(trace::gAfterRename, nullptr)();
   return renamed;
 }
 int rename(const char* a, const char* b) {
@@ -2017,6 +2023,22 @@ QString LockBeside(const QString& target) {
   return QDir(info.absolutePath()).filePath(u'.' + info.fileName() + QStringLiteral(".solvanto-lock"));
 }
 
+// Whether the build `other` of `target` says that it waits for another one, before it ends; what
+// it said so far in `told`.
+bool SaysItWaits(QProcess& other, const QString& target, QByteArray* told) {
+  const QByteArray waiting = Multilingual::GetString(QStringLiteral("ProjectExportWaitingForOther"), QDir::toNativeSeparators(target), QString())
+                                 .section(u'(', 0, 0)
+                                 .toLocal8Bit();
+  const bool waited = WaitFor(
+      [&] {
+        *told += other.readAllStandardOutput();
+        return told->contains(waiting) || other.state() == QProcess::NotRunning;
+      },
+      kPublishRun, "the second build to wait or end");
+  *told += other.readAllStandardOutput();
+  return !waiting.trimmed().isEmpty() && waited && told->contains(waiting);
+}
+
 // How the second build runs: on this machine as it is, under another host name, or with another
 // machine id (each in a namespace of its own, as a machine sharing the folder would be).
 enum class Machine { Same, OtherHostName, OtherMachineId };
@@ -2067,6 +2089,12 @@ TEST(ExportTargetChild, DISABLED_BuildsAsTheCommandLineDoes) {
     std::fputs((line + u'\n').toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
   };
+  // The first build of a pair pauses itself in its move, and builds the first site.
+  const int stopAfter = qEnvironmentVariableIntValue("SOLVANTO_TEST_STOP_AFTER");
+  if (stopAfter > 0) {
+    trace::gRenamed.store(0);
+    trace::gStopAfter.store(stopAfter);
+  }
   claExportTarget export_(target, kSite);
   export_.Take(say);
   if (!export_.HoldsOnlyThisSite()) {
@@ -2080,7 +2108,7 @@ TEST(ExportTargetChild, DISABLED_BuildsAsTheCommandLineDoes) {
     say(refusal.Message());
     std::_Exit(1);
   }
-  Write(staging, kSecondRun);
+  Write(staging, stopAfter > 0 ? kFirstRun : kSecondRun);
   const bool installed = export_.Install();
   export_.DiscardStaging();
   say(installed ? QStringLiteral("Built into ") + target : QStringLiteral("not built"));
@@ -2154,20 +2182,8 @@ TEST_P(TwoBuildsIntoOneFolder, TheSecondWaitsForThePausedOneAndTheFolderHoldsOne
   other.start(command.front(), command.mid(1));
   ASSERT_TRUE(other.waitForStarted(kServerStart.ms)) << other.errorString().toStdString();
   QByteArray told;
-  const QByteArray waiting = Multilingual::GetString(QStringLiteral("ProjectExportWaitingForOther"), QDir::toNativeSeparators(target),
-                                                     QString())
-                                 .section(u'(', 0, 0)
-                                 .toLocal8Bit();
   // The second build says that it waits, naming the first: or it ends without waiting.
-  const bool waited = WaitFor(
-      [&] {
-        told += other.readAllStandardOutput();
-        return told.contains(waiting) || other.state() == QProcess::NotRunning;
-      },
-      kPublishRun, "the second build to wait or end");
-  told += other.readAllStandardOutput();
-  ASSERT_FALSE(waiting.trimmed().isEmpty());
-  EXPECT_TRUE(waited && told.contains(waiting)) << "the second build went on beside the paused one: " << told.toStdString();
+  EXPECT_TRUE(SaysItWaits(other, target, &told)) << "the second build went on beside the paused one: " << told.toStdString();
   EXPECT_TRUE(told.contains(QByteArray("process " + QByteArray::number(qint64(first)) + " on "))) << told.toStdString();
 
   // The first goes on, ends whole; the second then builds the folder over it.
@@ -2328,5 +2344,414 @@ TEST(ExportTarget, ALockFileThatCannotBeOpenedRefusesTheFolderInWords) {
   EXPECT_EQ(thrown, refusal) << "the build folder was made beside another user's run";
   EXPECT_TRUE(QFileInfo::exists(lock)) << "another user's lock went";
   EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+}
+
+namespace {
+// A helper program's run: whether it ended 0, with what it said in `said`.
+bool Ran(const QString& program, const QStringList& arguments, QString* said) {
+  const QString path = QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                                                QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+  if (path.isEmpty()) {
+    *said = QStringLiteral("no %1 program").arg(program);
+    return false;
+  }
+  QProcess process;
+  process.start(path, arguments);
+  const bool ended = process.waitForFinished(kProgramExit.ms);
+  *said = QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput()).trimmed();
+  return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// How the second build names the first one's folder.
+enum class Way { Link, BindMount, FuseView, OtherCase };
+
+struct NameRow {
+  const char* name;
+  Way way;
+};
+
+class AnotherNameOfTheFolder : public ::testing::TestWithParam<NameRow> {};
+
+// A place that reaches `shared` (a folder there already) as `way` makes it, undone at its end.
+struct Reach {
+  QString folder;  // the first build's target
+  QString name;    // the same folder, as the second build names it
+  QString skip;    // why the way cannot be had here; empty where it can
+  std::vector<std::function<void()>> undo;
+  ~Reach() {
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+  }
+};
+
+void Make(Way way, const QString& root, Reach* reach) {
+  QString said;
+  const QString shared = root + QStringLiteral("/shared/site");
+  reach->folder = shared;
+  switch (way) {
+    case Way::Link:
+      QDir().mkpath(root + QStringLiteral("/links"));
+      reach->name = root + QStringLiteral("/links/site");
+      if (!QFile::link(shared, reach->name)) reach->skip = QStringLiteral("no link can be made");
+      return;
+    case Way::BindMount:
+    case Way::FuseView: {
+      reach->name = root + (way == Way::BindMount ? QStringLiteral("/bound/site") : QStringLiteral("/view/site"));
+      QDir().mkpath(reach->name);
+      if (way == Way::BindMount) {
+        if (::geteuid() != 0) {
+          reach->skip = QStringLiteral("a bind mount needs the super-user");
+          return;
+        }
+        if (!Ran(QStringLiteral("mount"), {QStringLiteral("--bind"), shared, reach->name}, &said)) {
+          reach->skip = QStringLiteral("no bind mount here: ") + said;
+          return;
+        }
+        reach->undo.push_back([name = reach->name] {
+          QString ignored;
+          Ran(QStringLiteral("umount"), {QStringLiteral("-l"), name}, &ignored);
+        });
+        return;
+      }
+      // A FUSE view of the folder itself reaches nothing beside the folder and keeps its locks
+      // to itself: only a lock file inside the site folder would reach it, which the export does
+      // not keep among the site's files.
+      reach->skip = QStringLiteral("a FUSE view of the folder itself is not reached by the folder's lock");
+      return;
+    }
+    case Way::OtherCase: {
+      // exFAT folds case; here it is an image of its own, through FUSE as a memory stick often is.
+      if (::geteuid() != 0) {
+        reach->skip = QStringLiteral("a loop device needs the super-user");
+        return;
+      }
+      const QString image = root + QStringLiteral("/exfat.img");
+      {
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(32) << 20)) {
+          reach->skip = QStringLiteral("no room for an image");
+          return;
+        }
+      }
+      if (!Ran(QStringLiteral("mkfs.exfat"), {image}, &said)) {
+        reach->skip = QStringLiteral("no exFAT file system can be made here: ") + said;
+        return;
+      }
+      QString device;
+      if (!Ran(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image}, &device)) {
+        reach->skip = QStringLiteral("no loop device here: ") + device;
+        return;
+      }
+      reach->undo.push_back([device] {
+        QString ignored;
+        Ran(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &ignored);
+      });
+      const QString mounted = root + QStringLiteral("/stick");
+      QDir().mkpath(mounted);
+      if (!Ran(QStringLiteral("mount.exfat-fuse"), {device, mounted}, &said) && !Ran(QStringLiteral("mount"), {device, mounted}, &said)) {
+        reach->skip = QStringLiteral("the exFAT image cannot be mounted here: ") + said;
+        return;
+      }
+      reach->undo.push_back([mounted] {
+        QString ignored;
+        Ran(QStringLiteral("umount"), {QStringLiteral("-l"), mounted}, &ignored);
+      });
+      reach->folder = mounted + QStringLiteral("/site");
+      reach->name = mounted + QStringLiteral("/SITE");
+      return;
+    }
+  }
+}
+}  // namespace
+
+// The first build paused in its move (SIGSTOP), the second into the same folder by another name
+// of it: a link, a bind mount, a FUSE view, another case on a file system that folds case. The
+// second waits or refuses in words, never goes on beside it; the folder ends one site, whole.
+TEST_P(AnotherNameOfTheFolder, WaitsForThePausedBuildAndTheFolderEndsOneSite) {
+  const NameRow& row = GetParam();
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString alone = temp.filePath(QStringLiteral("alone/site"));
+  ASSERT_TRUE(Export(alone, kEarlier));
+  ASSERT_TRUE(Export(alone, kSecondRun));
+  const Tree second = Snapshot(alone);
+  const Tree first = [&] {
+    const QString firstAlone = temp.filePath(QStringLiteral("first/site"));
+    Export(firstAlone, kEarlier);
+    Export(firstAlone, kFirstRun);
+    return Snapshot(firstAlone);
+  }();
+
+  ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("shared/site"))));
+  Reach reach;
+  Make(row.way, temp.path(), &reach);
+  if (!reach.skip.isEmpty()) GTEST_SKIP() << reach.skip.toStdString();
+  const QString target = reach.folder;
+  ASSERT_TRUE(Export(target, kEarlier));
+
+  // The first build, a program of its own (as the command line's is), pauses in its move.
+  const QStringList child{QStringLiteral("--gtest_filter=ExportTargetChild.DISABLED_BuildsAsTheCommandLineDoes"),
+                          QStringLiteral("--gtest_also_run_disabled_tests")};
+  QProcess firstBuild;
+  {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SOLVANTO_TEST_TARGET"), target);
+    env.insert(QStringLiteral("SOLVANTO_TEST_STOP_AFTER"), QStringLiteral("2"));
+    firstBuild.setProcessEnvironment(env);
+  }
+  firstBuild.start(QCoreApplication::applicationFilePath(), child);
+  ASSERT_TRUE(firstBuild.waitForStarted(kServerStart.ms)) << firstBuild.errorString().toStdString();
+  const pid_t paused = pid_t(firstBuild.processId());
+  const auto stopped = [&] {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(paused));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
+  };
+  ASSERT_TRUE(WaitFor([&] { return stopped() || firstBuild.state() == QProcess::NotRunning; }, kPublishRun, "the first build to pause"));
+  ASSERT_TRUE(stopped()) << "the first build ended before it paused in its move: " << firstBuild.readAllStandardOutput().toStdString();
+  auto goOn = qScopeGuard([&] {
+    ::kill(paused, SIGCONT);
+    firstBuild.waitForFinished(kPublishRun.ms);
+  });
+
+  QProcess other;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("SOLVANTO_TEST_TARGET"), reach.name);
+  other.setProcessEnvironment(env);
+  other.start(QCoreApplication::applicationFilePath(), child);
+  ASSERT_TRUE(other.waitForStarted(kServerStart.ms)) << other.errorString().toStdString();
+  QByteArray told;
+  EXPECT_TRUE(SaysItWaits(other, reach.name, &told)) << "the second build went on beside the paused one: " << told.toStdString();
+
+  goOn.dismiss();
+  ::kill(paused, SIGCONT);
+  ASSERT_TRUE(firstBuild.waitForFinished(kPublishRun.ms));
+  ASSERT_TRUE(other.waitForFinished(kPublishRun.ms));
+  told += other.readAllStandardOutput();
+  const QByteArray firstTold = firstBuild.readAllStandardOutput();
+  const bool firstBuilt = firstBuild.exitStatus() == QProcess::NormalExit && firstBuild.exitCode() == 0 && firstTold.contains("Built into ");
+  const bool secondBuilt = other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0 && told.contains("Built into ");
+  EXPECT_TRUE(firstBuilt) << firstTold.toStdString();
+  EXPECT_TRUE(secondBuilt) << told.toStdString();
+  // The last one to put its site in place, whole; "Built into" only over what it built.
+  // Seen by the name the last build wrote it by: exFAT through FUSE keeps what each name of a
+  // file shows apart for a while.
+  EXPECT_EQ(Snapshot(reach.name), secondBuilt ? second : first) << "the folder holds a mix of the two builds' sites";
+  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportTarget, AnotherNameOfTheFolder,
+                         ::testing::Values(NameRow{"Link", Way::Link}, NameRow{"BindMount", Way::BindMount},
+                                           NameRow{"FuseView", Way::FuseView}, NameRow{"OtherCaseOnExfat", Way::OtherCase}),
+                         [](const ::testing::TestParamInfo<NameRow>& info) { return std::string(info.param.name); });
+
+// The lock file of a folder that a build holds is removed, replaced by another file, or made a
+// folder (a sync tool, `git clean -x`, a tidy of dot files): a second build of the folder is
+// refused in words rather than let in beside the first, and the first does not go into the folder.
+TEST(ExportTarget, ALockFileLostWhileHeldLetsNoSecondBuildInAndStopsTheFirst) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const struct {
+    const char* name;
+    std::function<bool(const QString& lock)> lose;
+  } rows[] = {
+      {"removed", [](const QString& lock) { return QFile::remove(lock); }},
+      {"replaced",
+       [](const QString& lock) {
+         const QString other = lock + QStringLiteral(".new");
+         QFile file(other);
+         return file.open(QIODevice::WriteOnly) && file.write("somebody's\n") > 0 && (file.close(), true) &&
+                ::rename(QFile::encodeName(other).constData(), QFile::encodeName(lock).constData()) == 0;
+       }},
+      {"made a folder", [](const QString& lock) { return QFile::remove(lock) && QDir().mkdir(lock); }},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("t%1/site").arg(n++));
+    ASSERT_TRUE(Export(target, kOldSite));
+    const Tree before = Snapshot(target);
+    ToldHost host;
+    claExportTarget first(target, kSite);
+    ASSERT_TRUE(first.HoldsOnlyThisSite());
+    Write(first.MakeStaging(), kNewSite);
+    ASSERT_TRUE(row.lose(LockBeside(target)));
+
+    claExportTarget second(target, kSite);
+    second.HoldsOnlyThisSite();
+    EXPECT_FALSE(second.Refusal().isEmpty()) << "a second build went in beside the first";
+    EXPECT_THROW(second.MakeStaging(), claFileSystemException);
+
+    EXPECT_FALSE(first.Install()) << "the first build went into a folder whose lock it lost";
+    first.DiscardStaging();
+    const QString told = host.told.join(u'\n');
+    EXPECT_TRUE(told.contains(Multilingual::GetString(QStringLiteral("ProjectExportLockLost"), QDir::toNativeSeparators(target),
+                                                      QDir::toNativeSeparators(LockBeside(target)))))
+        << told.toStdString();
+    EXPECT_EQ(Snapshot(target), before);
+  }
+}
+
+// What stands at the lock file's place is no lock file (a folder, a link): the folder is refused
+// in words that name the place, never built into without a lock.
+TEST(ExportTarget, ALockPlaceThatHoldsNoLockFileRefusesTheFolderInWords) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const struct {
+    const char* name;
+    std::function<bool(const QString& lock)> stand;
+  } rows[] = {
+      {"a folder", [](const QString& lock) { return QDir().mkdir(lock); }},
+      {"a link", [&](const QString& lock) { return QFile::link(temp.filePath(QStringLiteral("elsewhere")), lock); }},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("t%1/site").arg(n++));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    ASSERT_TRUE(row.stand(LockBeside(target)));
+    claExportTarget export_(target, kSite);
+    export_.Take({});
+    export_.HoldsOnlyThisSite();
+    EXPECT_TRUE(export_.Refusal().contains(QDir::toNativeSeparators(LockBeside(target)))) << export_.Refusal().toStdString();
+    EXPECT_THROW(export_.MakeStaging(), claFileSystemException);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  }
+}
+
+// A file put at a place after the move placed its own there (by a writer the lock does not reach):
+// the move does not say that the site is in place; it undoes itself, keeps that file and names it.
+TEST(ExportTarget, AMoveWalksWhatItPlacedBeforeItIsDoneAndUndoesAMix) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QString target = temp.filePath(QStringLiteral("site"));
+  ASSERT_TRUE(Export(target, kOldSite));
+  Tree expected = Snapshot(target);
+  expected.insert(QStringLiteral("index.html"), "another build's");
+  ToldHost host;
+  bool installed = true;
+  {
+    claExportTarget export_(target, kSite);
+    ASSERT_TRUE(export_.HoldsOnlyThisSite());
+    Write(export_.MakeStaging(), kNewSite);
+    // Once the move has put the new index in place: replaced by another file of its own.
+    trace::gHookTo = QFile::encodeName(QDir(target).filePath(QStringLiteral("index.html"))).toStdString();
+    trace::gAfterRename = [&] {
+      const QString other = temp.filePath(QStringLiteral("other.html"));
+      QFile file(other);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("another build's");
+      file.close();
+      ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(QDir(target).filePath(QStringLiteral("index.html"))).constData()), 0);
+    };
+    installed = export_.Install();
+    trace::gAfterRename = nullptr;
+  }
+  EXPECT_FALSE(installed) << "the move said the site was in place over another build's file";
+  const QString told = host.told.join(u'\n');
+  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(QDir(target).filePath(QStringLiteral("index.html"))))) << told.toStdString();
+  EXPECT_EQ(Snapshot(target), expected) << "the earlier site is not back, or the other file went";
+  // The earlier index, which the other file stands in the way of, stays beside the folder, named.
+  const QStringList beside = Beside(target);
+  ASSERT_EQ(beside.size(), 1) << beside.join(u' ').toStdString();
+  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(QFileInfo(target).absoluteDir().filePath(beside.front())))) << told.toStdString();
+}
+
+// A settling of what an ended run left holds the folder: a build that meets it is told that it
+// waits for a clean-up, not for another build; the window's Export (its folder judged on the
+// window's thread, the build folder made on the build's) is not refused: it waits for the
+// settling and goes in.
+TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString target = temp.filePath(QStringLiteral("site"));
+  ASSERT_TRUE(Export(target, kOldSite));
+  ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
+  const QString clean = temp.filePath(QStringLiteral("clean/site"));
+  ASSERT_TRUE(Export(clean, kOldSite));
+  ASSERT_TRUE(Export(clean, kNewSite));
+  const Tree expected = Snapshot(clean);
+
+  // The settling, by another process, paused while it holds the folder.
+  std::fflush(nullptr);
+  const pid_t settling = ::fork();
+  if (settling == 0) {
+    claTargetLock lock(target, claTargetLock::Kind::Settle);
+    QString other;
+    if (lock.Take(&other, nullptr) != claTargetLock::Taken::Yes) ::_exit(1);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(settling, &status, WUNTRACED), settling);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the settling did not take the folder";
+  auto goOn = qScopeGuard([&] {
+    ::kill(settling, SIGCONT);
+    ::waitpid(settling, &status, 0);
+  });
+  {
+    claTargetLock build(target);
+    QString told;
+    const std::function<void(const QString&)> waiting = [&](const QString& text) {
+      told = text;
+      ::kill(settling, SIGCONT);
+    };
+    EXPECT_EQ(build.Take(&told, &waiting), claTargetLock::Taken::Yes);
+    const QString settlingText = Multilingual::GetString(QStringLiteral("ProjectExportWaitingForSettle"), QDir::toNativeSeparators(target), QString())
+                                     .section(u'(', 0, 0);
+    EXPECT_TRUE(told.startsWith(settlingText)) << told.toStdString();
+  }
+  goOn.dismiss();
+  ASSERT_EQ(::waitpid(settling, &status, 0), settling);
+
+  // Again, met by the window's Export.
+  std::fflush(nullptr);
+  const pid_t again = ::fork();
+  if (again == 0) {
+    claTargetLock lock(target, claTargetLock::Kind::Settle);
+    QString other;
+    if (lock.Take(&other, nullptr) != claTargetLock::Taken::Yes) ::_exit(1);
+    ::raise(SIGSTOP);
+    claTargetSettling::SettleAll(target, true);
+    ::_exit(0);
+  }
+  ASSERT_EQ(::waitpid(again, &status, WUNTRACED), again);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the settling did not take the folder";
+  auto ends = qScopeGuard([&] {
+    ::kill(again, SIGCONT);
+    ::waitpid(again, &status, 0);
+  });
+  ToldHost host;
+  claExportTarget export_(target, kSite);
+  export_.HoldsOnlyThisSite();
+  EXPECT_TRUE(export_.Refusal().isEmpty()) << "the Export was refused: " << export_.Refusal().toStdString();
+  QString staging, thrown;
+  std::thread builder([&] {
+    try {
+      staging = export_.MakeStaging();
+    } catch (const claException& e) {
+      thrown = e.Message();
+    }
+  });
+  // It waits for the settling, which then goes on and ends.
+  ::kill(again, SIGCONT);
+  ends.dismiss();
+  ASSERT_EQ(::waitpid(again, &status, 0), again);
+  builder.join();
+  ASSERT_TRUE(thrown.isEmpty()) << thrown.toStdString();
+  ASSERT_FALSE(staging.isEmpty());
+  Write(staging, kNewSite);
+  EXPECT_TRUE(export_.Install()) << host.told.join(u'\n').toStdString();
+  export_.DiscardStaging();
+  EXPECT_EQ(Snapshot(target), expected);
   EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
 }
