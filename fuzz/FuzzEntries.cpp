@@ -193,6 +193,14 @@ void ProjectFile(const QByteArray& bytes) {
   claProjectFile::ReadResult read = claProjectFile::Read(in, false, QStringLiteral("fuzz.svp"));
   if (!read.project) return;
   SaveAndReadBack(*read.project, false, "a project saved after reading");
+  // What a read repaired stays repaired: the saved file, read and saved again, is the same bytes.
+  const QByteArray saved = Written(*read.project, false);
+  QByteArray copy = saved;
+  QBuffer again(&copy);
+  again.open(QIODevice::ReadOnly);
+  const claProjectFile::ReadResult reread = claProjectFile::Read(again, false, QStringLiteral("fuzz.svp"));
+  if (!reread.project || reread.incomplete) Lost("a project saved after reading", reread.error);
+  if (Written(*reread.project, false) != saved) throw std::logic_error("a project read after its save changed again on its next save");
 }
 
 void VersionOneImport(const QByteArray& bytes) {
