@@ -902,14 +902,25 @@ TEST_F(ProjectFileTest, AnIdCounterBelowTheIdsHeldIsSetAboveThemOnceAndTheFileSe
   } cases[] = {{"negative", -5}, {"below the largest id", 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto project = Fixture();
-    project->Dyn().Assign(u"IdCounter", c.counter);
-    const auto once = Read(Bytes(*project));
+    // Pages, one a child, a page template and an area template: what the repair renumbers.
+    claProject project;
+    AddPage(project, project.Page);
+    AddPage(project, project.Page);
+    AddPage(project, project.Page, project.Page[1]->Dyn().GetInt(u"Id"));
+    AddPage(project, project.TemplatePage);
+    AddArea(project, project.TemplateArea);
+    project.Dyn().Assign(u"IdCounter", c.counter);
+    const auto once = Read(Bytes(project));
     ASSERT_TRUE(once.project) << once.error.toStdString();
     const QByteArray saved = Bytes(*once.project);
     const auto twice = Read(saved);
     ASSERT_TRUE(twice.project) << twice.error.toStdString();
-    EXPECT_EQ(Bytes(*twice.project), saved) << "the second open changed the file again";
+    const QByteArray again = Bytes(*twice.project);
+    qsizetype at = 0;
+    while (at < again.size() && at < saved.size() && again[at] == saved[at]) ++at;
+    EXPECT_EQ(again, saved) << "the second open changed the file again at byte " << at << ": "
+                            << saved.mid(std::max<qsizetype>(0, at - 40), 80).toPercentEncoding().toStdString() << " became "
+                            << again.mid(std::max<qsizetype>(0, at - 40), 80).toPercentEncoding().toStdString();
     const claProject& read = *twice.project;
     QSet<qint64> ids;
     qint64 largest = 0;
