@@ -62,7 +62,9 @@ class claBoxWarden : public QObject {
       else if (const auto* button = qobject_cast<const QAbstractButton*>(part)) text = button->text();
       // A label drawn by the program's own widgets keeps its text in a property of that name.
       else if (const QVariant own = part->property("text"); own.canConvert<QString>()) text = own.toString();
-      text = text.trimmed();
+      // The program's labels break long paths at zero-width spaces, which a reader of the failure
+      // would not see.
+      text = text.remove(QChar(0x200B)).trimmed();
       if (!text.isEmpty() && !texts.contains(text)) texts << text;
     }
     return texts.join(QStringLiteral(" | "));
