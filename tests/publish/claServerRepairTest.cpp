@@ -385,8 +385,12 @@ TEST_P(ServerRepair, DotFilesAreFoundWhenDamagedAndOnlyThen) {
 
 // A site of many folders on a far server (every packet of the control connection delayed): the
 // walk lists them over connections of its own beside the client's, and finds exactly what the
-// walk over the client alone finds, one folder at a time.
-TEST_P(ServerRepair, ManyFoldersAreListedOverSeveralConnectionsAndDecideTheSame) {
+// walk over the client alone finds, one folder at a time. The relay delays the control connection
+// only; through it pyftpdlib's FTPS data connections end before the first listing arrives, so FTPS
+// stands here by vsftpd's.
+class ServerRepairFarListing : public ServerRepair {};
+
+TEST_P(ServerRepairFarListing, ManyFoldersAreListedOverSeveralConnectionsAndDecideTheSame) {
   QRandomGenerator sizes(11);
   for (int f = 0; f < 40; ++f)
     for (int i = 0; i < 3; ++i)
@@ -443,6 +447,8 @@ TEST_P(ServerRepair, ManyFoldersAreListedOverSeveralConnectionsAndDecideTheSame)
 INSTANTIATE_TEST_SUITE_P(Transports, ServerRepair,
                          ::testing::Values(Transport::Ftp, Transport::Ftps, Transport::Sftp, Transport::Vsftpd),
                          TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairFarListing,
+                         ::testing::Values(Transport::Ftp, Transport::Sftp, Transport::Vsftpd), TransportName);
 
 // A server that hides dot-files and does not answer SIZE: nothing can tell a hidden file from a
 // missing one, so the listings' word stands for files, and the check still ends. The hidden
