@@ -193,6 +193,19 @@ void ProjectFile(const QByteArray& bytes) {
   claProjectFile::ReadResult read = claProjectFile::Read(in, false, QStringLiteral("fuzz.svp"));
   if (!read.project) return;
   SaveAndReadBack(*read.project, false, "a project saved after reading");
+  // What a read repaired stays repaired: a file the program saved, read and saved again, is the
+  // same bytes. (The first save of a file the program did not write may still lay it out anew: the
+  // media section's places.)
+  const auto readBack = [](const QByteArray& bytes) {
+    QByteArray copy = bytes;
+    QBuffer again(&copy);
+    again.open(QIODevice::ReadOnly);
+    claProjectFile::ReadResult reread = claProjectFile::Read(again, false, QStringLiteral("fuzz.svp"));
+    if (!reread.project || reread.incomplete) Lost("a project saved after reading", reread.error);
+    return Written(*reread.project, false);
+  };
+  const QByteArray saved = readBack(Written(*read.project, false));
+  if (readBack(saved) != saved) throw std::logic_error("a saved project, read and saved again, changed");
 }
 
 void VersionOneImport(const QByteArray& bytes) {

@@ -1,6 +1,7 @@
 // Shared main of every test executable: the program's application object on the offscreen
 // platform, with a user interface that records messages instead of showing boxes.
 #include "claApplication.h"
+#include "claBoxWarden.h"
 #include "claHtmTextEdit.h"
 #include "claSftpWorker.h"
 #include "claTestHome.h"
@@ -12,9 +13,11 @@
 
 namespace {
 claTestUserInterface* gTestUi = nullptr;
+claBoxWarden* gWarden = nullptr;
 }
 
 claTestUserInterface& TestUserInterface() { return *gTestUi; }
+claBoxWarden& BoxWarden() { return *gWarden; }
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -43,6 +46,9 @@ int main(int argc, char** argv) {
   // that, a dialog must not open modally in a test run.
   app.MediaDialogs.reset();
   app.FontUi.reset();
+  // No box the program shows a test waits past its deadline on an answer nobody gives.
+  claBoxWarden warden;
+  gWarden = &warden;
   ::testing::InitGoogleTest(&argc, argv);
   const int status = claTestVerdict(RUN_ALL_TESTS());
   // As the program's main: an SFTP session let go at the end of a publish (an extra one still on

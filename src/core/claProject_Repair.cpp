@@ -78,6 +78,9 @@ void claProject::CorrectCounterOldVersion() {
   claDynamicVariables& start = Page[1]->Dyn();
   if (IdOf(start) != 0) pages.insert(IdOf(start), 1);
   start.Assign(u"Id", qint64(1));
+  // The new ids are drawn above the start page's: a damaged file's counter below it (negative, say)
+  // would hand out ids of zero, which names nothing, and below, which the next open renumbers again.
+  if (Dyn().GetInt(u"IdCounter") < 1) Dyn().Assign(u"IdCounter", qint64(1));
   Renumber(*this, Page, 2, pages);
   Renumber(*this, TemplatePage, 1, templatePages);
   Renumber(*this, TemplateArea, 1, templateAreas);

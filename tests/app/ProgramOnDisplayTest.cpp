@@ -18,6 +18,7 @@
 #include "claSiteFixtures.h"
 #include "claTestTools.h"
 #include "claXvfbSession.h"
+#include "support/claWaitFor.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -494,7 +495,8 @@ TEST_F(ProgramOnDisplay, WhileOneDocumentBuildsUnderItsSheetAnotherDocumentWindo
   EXPECT_TRUE(building) << "the build ended before the other window was tried; make the site bigger\n" << State(program);
 
   ASSERT_TRUE(mSession.Key(saveAs, QStringLiteral("Escape"))) << mSession.InputFailure().toStdString();
-  // The build goes on to its end and shows its page; nothing was saved.
+  // The build goes on to its end and shows its page; nothing was saved. The whole build of the
+  // big site is waited for: on a busy machine it takes many times what it takes on a quiet one.
   EXPECT_TRUE(mSession.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
         for (const claX11Window& w : all)
@@ -503,8 +505,8 @@ TEST_F(ProgramOnDisplay, WhileOneDocumentBuildsUnderItsSheetAnotherDocumentWindo
           if (IsDocumentWindowOf(w, QStringLiteral("big.svp - Home"), pid)) return true;
         return false;
       },
-      45000, &windows))
-      << State(program);
+      kPublishRun.ms, &windows))
+      << "waited for the build's end and its page shown\n" << State(program);
   EXPECT_EQ(QDir(mSession.FilePath(QString())).entryList(QDir::Files), QStringList({"big.svp", "small.svp"}));
 }
 

@@ -405,12 +405,13 @@ class CommandLine : public claScriptTest {
     QProcess process;
     process.setProcessEnvironment(Environment(extra));
     process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
-    if (!process.waitForStarted(10000)) return {};
-    const bool reached = WaitFor([&] { return process.state() == QProcess::NotRunning || ready(); }, 120000);
+    if (!process.waitForStarted(claScaled(kServerStart))) return {};
+    const bool reached =
+        WaitFor([&] { return process.state() == QProcess::NotRunning || ready(); }, kPublishRun, "the moment to signal the run");
     const bool running = process.state() != QProcess::NotRunning;
     if (reached && running) ::kill(pid_t(process.processId()), signal);
-    Outcome outcome = Collect(process, WaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000),
-                      QStringLiteral("the program did not end within two minutes of the signal"));
+    Outcome outcome = Collect(process, WaitFor([&] { return process.state() == QProcess::NotRunning; }, kProgramExit, "the signalled run's end"),
+                      QStringLiteral("the program did not end after the signal"));
     if (!running) outcome.errors.prepend(QStringLiteral("(the run ended before the signal could be sent)\n"));
     return outcome;
   }
@@ -442,7 +443,8 @@ class CommandLine : public claScriptTest {
       process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
     }
     // Waits while the test's own servers answer: they run in other processes.
-    return Collect(process, process.waitForFinished(120000), QStringLiteral("the program did not end within two minutes"));
+    return Collect(process, process.waitForFinished(claScaled(kPublishRun)),
+                   QStringLiteral("the program did not end within %1 s").arg(claScaled(kPublishRun) / 1000));
   }
 
   // The document window's File > Export of projectFile into `folder`, run as the window runs it:
@@ -465,7 +467,7 @@ class CommandLine : public claScriptTest {
     TestUserInterface().SetSaveFileAnswer(folder);
     auto job = std::make_shared<claHtmlExportThread>(&window, QStringLiteral("Exporting"));
     job->Run();
-    result.ended = WaitFor([&] { return job->IsFinished(); }, 60000);
+    result.ended = WaitFor([&] { return job->IsFinished(); }, kPublishRun, "the window's export");
     TestUserInterface().SetSaveFileAnswer(QString());
     result.installed = result.ended && job->Installed();
     result.told = TestUserInterface().Messages().join(u'\n');

@@ -892,6 +892,58 @@ TEST_F(ProjectFileTest, IdCountersBeyondTheIdRangeAreReadSoundly) {
   }
 }
 
+// A damaged file's id counter below the ids it holds (one of them negative, which renumbered the
+// pages to -4 ... 0 on every open) is set above them on the first open; from then on the file
+// reads and saves as it stands.
+TEST_F(ProjectFileTest, AnIdCounterBelowTheIdsHeldIsSetAboveThemOnceAndTheFileSettles) {
+  const struct {
+    const char* name;
+    qint64 counter;
+  } cases[] = {{"negative", -5}, {"below the largest id", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Pages, one a child, a page template and an area template: what the repair renumbers.
+    claProject project;
+    AddPage(project, project.Page);
+    AddPage(project, project.Page);
+    AddPage(project, project.Page, project.Page[1]->Dyn().GetInt(u"Id"));
+    AddPage(project, project.TemplatePage);
+    AddArea(project, project.TemplateArea);
+    project.Dyn().Assign(u"IdCounter", c.counter);
+    const auto once = Read(Bytes(project));
+    ASSERT_TRUE(once.project) << once.error.toStdString();
+    const QByteArray saved = Bytes(*once.project);
+    const auto twice = Read(saved);
+    ASSERT_TRUE(twice.project) << twice.error.toStdString();
+    const QByteArray again = Bytes(*twice.project);
+    qsizetype at = 0;
+    while (at < again.size() && at < saved.size() && again[at] == saved[at]) ++at;
+    EXPECT_EQ(again, saved) << "the second open changed the file again at byte " << at << ": "
+                            << saved.mid(std::max<qsizetype>(0, at - 40), 80).toPercentEncoding().toStdString() << " became "
+                            << again.mid(std::max<qsizetype>(0, at - 40), 80).toPercentEncoding().toStdString();
+    const claProject& read = *twice.project;
+    QSet<qint64> ids;
+    qint64 largest = 0;
+    for (const auto* list : {&read.Page, &read.TemplatePage})
+      for (size_t i = 1; i < list->size(); ++i) {
+        const qint64 id = (*list)[i]->Dyn().GetInt(u"Id");
+        EXPECT_GT(id, 0) << "page " << i;
+        EXPECT_FALSE(ids.contains(id)) << "id " << id << " twice";
+        ids.insert(id);
+        largest = std::max(largest, id);
+      }
+    for (size_t i = 1; i < read.TemplateArea.size(); ++i) {
+      const qint64 id = read.TemplateArea[i]->Dyn().GetInt(u"Id");
+      EXPECT_GT(id, 0) << "area template " << i;
+      EXPECT_FALSE(ids.contains(id)) << "id " << id << " twice";
+      ids.insert(id);
+      largest = std::max(largest, id);
+    }
+    EXPECT_EQ(read.Page[1]->Dyn().GetInt(u"Id"), 1);
+    EXPECT_GE(read.Dyn().GetInt(u"IdCounter"), largest);
+  }
+}
+
 namespace {
 // Every store of two pages (their areas, spaces and items, groups' children included) is the same.
 void ExpectSameStores(const claDynamicVariables& read, const claDynamicVariables& alone, const std::string& where) {

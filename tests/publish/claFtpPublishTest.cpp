@@ -72,14 +72,14 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     return client;
   }
 
-  bool Publish(claRecordingWindow& window, std::unique_ptr<claPublishWindowServer>* keep = nullptr, int ms = 60000) {
+  bool Publish(claRecordingWindow& window, std::unique_ptr<claPublishWindowServer>* keep = nullptr, claTimeout ms = kPublishRun) {
     auto client = Connect(window);
-    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn)) << Protocol(window);
     if (window.finished) return false;
     if (!folder.isEmpty()) {
       const int lists = window.fileLists;
       client->WorkingDirectoryChange(folder);
-      EXPECT_TRUE(WaitFor([&] { return window.fileLists > lists || window.finished; }, 20000)) << Protocol(window);
+      EXPECT_TRUE(WaitFor([&] { return window.fileLists > lists || window.finished; }, kEventTurn)) << Protocol(window);
       if (window.finished) return false;
     }
     if (client->RemoteSolvantoInfoFile && client->RemoteSolvantoInfoFile->WebsiteId == site.manifest.WebsiteId)
@@ -101,7 +101,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
   std::unique_ptr<claPublishWindowServer> PublishTaking(claRecordingWindow& window, QStringList& taken) {
     auto client = Connect(window);
     client->TakenConnections = &taken;
-    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn)) << Protocol(window);
     EXPECT_FALSE(window.finished) << "before the upload; " << Protocol(window);
     if (window.finished) return client;
     window.protocol.clear();
@@ -605,9 +605,9 @@ TEST_P(FtpPublish, CancelAfterTheProbeUploadLeavesNoProbe) {
   MakeSite();
   claRecordingWindow window = TrustingWindow();
   auto client = Connect(window);
-  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 20000)) << Protocol(window);
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, kEventTurn)) << Protocol(window);
   client->PublishWebsite();
-  ASSERT_TRUE(WaitFor([&] { return window.checkServer > 0; }, 20000)) << Protocol(window);
+  ASSERT_TRUE(WaitFor([&] { return window.checkServer > 0; }, kEventTurn)) << Protocol(window);
   ASSERT_TRUE(QFile::exists(remote + u'/' + kServerCheck));
   EXPECT_TRUE(client->CancelAndWait(10000)) << Protocol(window);
   client.reset();  // the window goes at once
@@ -631,11 +631,11 @@ TEST_P(FtpPublish, AProbeLeftOnTheServerIsDeletedFirstAtTheNextLogin) {
   {
     claRecordingWindow window = TrustingWindow();
     auto client = Connect(window, &leftProbes);
-    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 20000)) << Protocol(window);
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, kEventTurn)) << Protocol(window);
     client->WorkingDirectoryChange(QStringLiteral("web"));
-    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 1; }, 20000)) << Protocol(window);
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 1; }, kEventTurn)) << Protocol(window);
     client->PublishWebsite();
-    ASSERT_TRUE(WaitFor([&] { return window.checkServer > 0; }, 20000)) << Protocol(window);
+    ASSERT_TRUE(WaitFor([&] { return window.checkServer > 0; }, kEventTurn)) << Protocol(window);
     EXPECT_FALSE(client->CancelAndWait(10000)) << "the server refused the probe's DELE";
   }
   ASSERT_TRUE(QFile::exists(probe));
@@ -651,7 +651,7 @@ TEST_P(FtpPublish, AProbeLeftOnTheServerIsDeletedFirstAtTheNextLogin) {
     QFile::resize(log, 0);
     claRecordingWindow window = TrustingWindow();
     auto client = Connect(window, &leftProbes);
-    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 20000)) << Protocol(window);
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, kEventTurn)) << Protocol(window);
     const QStringList commands = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
     qsizetype next = commands.indexOf(QStringLiteral("PASS ****")) + 1;
     // The login's own commands go first (TLS, the transfer type, the login folder's name); the
@@ -1454,7 +1454,7 @@ TEST(FtpsCertificate, AnUnverifiedCertificateIsRefusedByDefault) {
   claPublishWindowServer client;
   PrepareClient(client, window, server.Port, claPyFtpd::User(), claPyFtpd::Password(), true);
   client.Connect();
-  ASSERT_TRUE(WaitFor([&] { return window.finished; }, 20000)) << window.protocol.join('\n').toStdString();
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, kEventTurn)) << window.protocol.join('\n').toStdString();
   EXPECT_FALSE(window.finishedOk);
   EXPECT_EQ(window.certificateQuestions, 1);
   EXPECT_TRUE(client.LastError().contains(QStringLiteral("certificate"))) << client.LastError().toStdString();
@@ -1480,7 +1480,7 @@ TEST(FtpsCertificate, AcceptedAlwaysIsKeptAndAChangedFingerprintAsksAgain) {
     claPublishWindowServer client;
     PrepareClient(client, window, port, claPyFtpd::User(), claPyFtpd::Password(), true);
     client.Connect();
-    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn));
     return client.IsSecure();
   };
   claRecordingWindow a;
@@ -1520,7 +1520,7 @@ TEST(FtpSlowLink, ALargeFileOverAThrottledDataConnectionPublishes) {
   client.SolvantoInfoFile = &site.manifest;
   claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, QString());
   client.Connect();
-  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn));
   client.PublishWebsite();
   ASSERT_TRUE(WaitFor([&] { return window.finished; }, 240000)) << window.protocol.join(u'\n').right(2000).toStdString();
   EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();

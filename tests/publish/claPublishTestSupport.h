@@ -640,14 +640,15 @@ class claSshd {
   }
   static QString Password() { return QStringLiteral("pw&secret=ä"); }
   // A server that stops answering without closing anything: sshd and every session process it
-  // started are stopped (SIGSTOP) or go on again (SIGCONT). A kill (SIGKILL) ends them all, also
-  // one that a session forks meanwhile: a child forked after a look at the tree would outlive its
-  // killed parent, and the connection with it. So the tree is stopped first, look by look, until
-  // every process of it is stopped and none is new, and only then killed.
+  // started are stopped (SIGSTOP) or go on again (SIGCONT). A stop or a kill (SIGKILL) reaches
+  // them all, also one that a session or the listener forks meanwhile: a child forked after a look
+  // at the tree would go on serving (a login on its way as the server stops would get in and
+  // answer), or outlive its killed parent, and the connection with it. So the tree is stopped
+  // look by look, until every process of it is stopped and none is new; a kill follows then.
   void Signal(int signal) {
-    if (signal != SIGKILL) {
+    if (signal != SIGKILL && signal != SIGSTOP) {
       for (const qint64 pid : Tree()) ::kill(pid_t(pid), signal);
-      mPaused = signal == SIGSTOP;
+      mPaused = false;
       return;
     }
     QList<qint64> stopped;
@@ -662,6 +663,10 @@ class claSshd {
           settled = false;  // its stop is still on its way: it may fork until then
         }
       }
+    }
+    if (signal == SIGSTOP) {
+      mPaused = true;
+      return;
     }
     for (const qint64 pid : std::as_const(stopped)) ::kill(pid_t(pid), SIGKILL);
     mPaused = false;

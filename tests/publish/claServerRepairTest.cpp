@@ -131,6 +131,17 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
   }
 
+  // The port of the row's server, whichever kind it is.
+  quint16 ServerPort() const {
+    switch (GetParam()) {
+      case Transport::Sftp: return sshd->Port;
+      case Transport::Vsftpd: return vsftpd->Port;
+      case Transport::Ftp:
+      case Transport::Ftps: break;
+    }
+    return ftpd->Port;
+  }
+
   bool Connect(claPublishWindowServer& client, claRecordingWindow& window) {
     Prepare(client, window);
     client.Connect();
@@ -374,9 +385,12 @@ TEST_P(ServerRepair, DotFilesAreFoundWhenDamagedAndOnlyThen) {
 
 // A site of many folders on a far server (every packet of the control connection delayed): the
 // walk lists them over connections of its own beside the client's, and finds exactly what the
-// walk over the client alone finds, one folder at a time.
-TEST_P(ServerRepair, ManyFoldersAreListedOverSeveralConnectionsAndDecideTheSame) {
-  if (GetParam() == Transport::Vsftpd || GetParam() == Transport::Ftps) GTEST_SKIP() << "FTP and SFTP stand for the kind";
+// walk over the client alone finds, one folder at a time. The relay delays the control connection
+// only; through it pyftpdlib's FTPS data connections end before the first listing arrives, so FTPS
+// stands here by vsftpd's.
+class ServerRepairFarListing : public ServerRepair {};
+
+TEST_P(ServerRepairFarListing, ManyFoldersAreListedOverSeveralConnectionsAndDecideTheSame) {
   QRandomGenerator sizes(11);
   for (int f = 0; f < 40; ++f)
     for (int i = 0; i < 3; ++i)
@@ -388,7 +402,7 @@ TEST_P(ServerRepair, ManyFoldersAreListedOverSeveralConnectionsAndDecideTheSame)
   const QString portFile = mTemp.filePath(QStringLiteral("relay.port"));
   claTestProcess relay;
   relay.Start(python, {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/delay_proxy.py"),
-                       QString::number(GetParam() == Transport::Sftp ? sshd->Port : ftpd->Port), portFile,
+                       QString::number(ServerPort()), portFile,
                        QStringLiteral("--delay-ms"), QStringLiteral("15")});
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, kServerStart, "the relay's port file")) << relay.Output().toStdString();
   const quint16 far = quint16(ReadAll(portFile).toInt());
@@ -433,6 +447,8 @@ TEST_P(ServerRepair, ManyFoldersAreListedOverSeveralConnectionsAndDecideTheSame)
 INSTANTIATE_TEST_SUITE_P(Transports, ServerRepair,
                          ::testing::Values(Transport::Ftp, Transport::Ftps, Transport::Sftp, Transport::Vsftpd),
                          TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairFarListing,
+                         ::testing::Values(Transport::Ftp, Transport::Sftp, Transport::Vsftpd), TransportName);
 
 // A server that hides dot-files and does not answer SIZE: nothing can tell a hidden file from a
 // missing one, so the listings' word stands for files, and the check still ends. The hidden

@@ -21,7 +21,7 @@ namespace {
   claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder,
                                          claPublishUploadList::CreateSolvantoServerCheck(client, temp));
   client.Connect();
-  if (WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) return ::testing::AssertionSuccess();
+  if (WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << window.protocol.join('\n').right(3000).toStdString();
 }
 }  // namespace
@@ -67,14 +67,14 @@ TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
       const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
       claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
       client.Connect();
-      EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000))
+      EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn))
           << window.protocol.join('\n').right(3000).toStdString();
       if (window.finished) return QString(client.LastError());
       if (client.RemoteSolvantoInfoFile)
         claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false,
                                           false, site.version);
       client.PublishWebsite();
-      EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << window.protocol.join('\n').right(3000).toStdString();
+      EXPECT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun)) << window.protocol.join('\n').right(3000).toStdString();
       return QString(client.LastError());
     };
 
@@ -137,7 +137,7 @@ TEST(Vsftpd, ASizeCheckSentWithTheNextPassiveLeavesTheBuildOnTheServer) {
     claPublishWindowServer client;
     ASSERT_TRUE(ConnectAsGuest(client, window, server, site, temp.path(), tls));
     client.PublishWebsite();
-    ASSERT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << window.protocol.join('\n').right(3000).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun)) << window.protocol.join('\n').right(3000).toStdString();
     ASSERT_TRUE(window.finishedOk) << client.LastError().toStdString() << "\n" << server.Protocol().right(3000).toStdString();
     QMap<QString, QByteArray> expected = Tree(site.folder);
     expected.remove(QStringLiteral("solvanto_info_updating.txt"));
@@ -185,10 +185,10 @@ TEST(Vsftpd, ARootWithOneFolderListsItWholeAndPublishesIntoIt) {
   ASSERT_EQ(rows.size(), 1) << window.lastNames.toStdString();
   EXPECT_EQ(rows[0].Name, QStringLiteral("upload"));
   client.WorkingDirectoryChange(rows[0].Name);
-  ASSERT_TRUE(WaitFor([&] { return window.fileLists == 2 || window.finished; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists == 2 || window.finished; }, kEventTurn));
   EXPECT_EQ(client.WorkingDirectoryPath, QStringLiteral("/upload/"));
   client.PublishWebsite();
-  ASSERT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << window.protocol.join('\n').right(3000).toStdString();
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun)) << window.protocol.join('\n').right(3000).toStdString();
   EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
   QMap<QString, QByteArray> expected = Tree(site.folder);
   expected.remove(QString(kUpdatingManifest));
@@ -301,7 +301,7 @@ TEST(Vsftpd, ANarrowPassiveRangeLowersTheCountAndTheSiteArrives) {
       claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder,
                                              claPublishUploadList::CreateSolvantoServerCheck(client, temp.path()));
       client.Connect();
-      ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000));
+      ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn));
       ASSERT_FALSE(window.finished) << client.LastError().toStdString();
       client.PublishWebsite();
       ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end"))
