@@ -223,6 +223,12 @@ QString Multilingual::GetString(const QString& key, const QString& p1, const QSt
   return Fill(std::move(text), p1, p2, p3, p4);
 }
 
+QString Multilingual::GetStringOr(const QString& key, const QString& english, const QString& p1, const QString& p2,
+                                  const QString& p3, const QString& p4) {
+  const QString said = GetString(key, p1, p2, p3, p4);
+  return said.isEmpty() ? Fill(english, p1, p2, p3, p4) : said;
+}
+
 QString Multilingual::Fill(QString text, const QString& p1, const QString& p2, const QString& p3, const QString& p4) {
   if (!text.contains(u"<!%PLACEHOLDER#") && !text.contains(u"<!%PLURAL#")) return text;
   // On the table's text alone: an argument's own text is never read as a choice.

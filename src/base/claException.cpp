@@ -14,7 +14,7 @@ bool SaysNothing(const QString& reason) {
 
 // "<doing> <path>: <reason>" as the user's language words it.
 QString Sentence(const QString& doing, const QString& path, const QString& reason) {
-  const QString said = Multilingual::GetString(QStringLiteral("FileSystemFailure"), doing, path, reason);
+  const QString said = Multilingual::GetStringOr(QStringLiteral("FileSystemFailure"), QStringLiteral("<!%PLACEHOLDER#1%!> <!%PLACEHOLDER#2%!>: <!%PLACEHOLDER#3%!>"), doing, path, reason);
   return said.isEmpty() ? QStringLiteral("%1 %2: %3").arg(doing, path, reason) : said;
 }
 }  // namespace

@@ -103,7 +103,7 @@ QString claCreateWebsite::MakeTemporaryBuildFolder(const QString& prefix, int di
     // mkdir fails for a name that exists: taking the name and making the folder are one step.
     const QString path = dir.filePath(name);
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return path;
-    if (errno != EEXIST) throw claFileSystemException::Of(Multilingual::GetString(QStringLiteral("FileCannotCreateFolder")), path, errno);
+    if (errno != EEXIST) throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotCreateFolder"), QStringLiteral("Cannot create the folder")), path, errno);
   }
   throw claIOException(QStringLiteral("No free name for a build folder in %1.").arg(parent));
 }

@@ -125,7 +125,7 @@ bool Holds(int folderFd, const QByteArray& native, qint64 size, Matches&& matche
 void CopyAs(const QString& source, const QString& target) {
   const QFileInfo to(target);
   if (!QFileInfo(to.path()).isDir())
-    throw claFileSystemException::Of(Multilingual::GetString(QStringLiteral("FileCannotWriteFile")), target, ENOENT);
+    throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotWriteFile"), QStringLiteral("Cannot write the file")), target, ENOENT);
   claHost::CopyFile(source, to.path(), to.fileName());  // throws when the copy cannot be written
 }
 }  // namespace
@@ -169,7 +169,7 @@ bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateT
   if (HoldsExactly(path, bytes) || claHeldByTarget::Holds(path, bytes)) return false;
   claOutputBackup::BeforeReplacing(path);
   QSaveFile file(path);
-  const QString doing = Multilingual::GetString(QStringLiteral("FileCannotWriteFile"));
+  const QString doing = Multilingual::GetStringOr(QStringLiteral("FileCannotWriteFile"), QStringLiteral("Cannot write the file"));
   claFileSystemException::Try(doing, path, file, [&] { return file.open(QIODevice::WriteOnly); });
   claFileSystemException::Try(doing, path, file, [&] { return file.write(bytes) == bytes.size(); });
   claFileSystemException::Try(doing, path, file, [&] { return file.commit(); });

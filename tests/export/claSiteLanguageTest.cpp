@@ -25,10 +25,15 @@ void SpeakToTheUserIn(const char* folder) { Multilingual::Initialize(QDir(kMulti
 // Every time of the seconds `from` to `to` the files spell becomes one mark (two builds run a
 // few seconds apart).
 void MaskClock(QMap<QString, QByteArray>& files, qint64 from, qint64 to) {
+  const auto mask = [&files](const QDateTime& at, const QString& format) {
+    for (const QDateTime& t : {at, at.toLocalTime()})
+      for (QByteArray& bytes : files) bytes.replace(t.toString(format).toUtf8(), "<the run's clock>");
+  };
+  // Whole times first: a day masked before them would leave their hours behind.
   for (qint64 s = from; s <= to; ++s)
-    for (const QDateTime& t : {QDateTime::fromSecsSinceEpoch(s, Qt::UTC), QDateTime::fromSecsSinceEpoch(s, Qt::UTC).toLocalTime()})
-      for (const QString& format : {QStringLiteral("yyyyMMddHHmmss"), QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd")})
-        for (QByteArray& bytes : files) bytes.replace(t.toString(format).toUtf8(), "<the run's clock>");
+    for (const QString& format : {QStringLiteral("yyyyMMddHHmmss"), QStringLiteral("yyyy-MM-dd HH:mm:ss")})
+      mask(QDateTime::fromSecsSinceEpoch(s, Qt::UTC), format);
+  for (const qint64 s : {from, to}) mask(QDateTime::fromSecsSinceEpoch(s, Qt::UTC), QStringLiteral("yyyy-MM-dd"));
 }
 
 // A shop, a form with a choice, and every item kind, made by a user working in `userFolder`'s
@@ -107,13 +112,7 @@ struct Row {
   const char* otherCartTitle;
 };
 
-class SiteLanguage : public testing::TestWithParam<Row> {
- protected:
-  void TearDown() override { SpeakToTheUserIn("01 en"); }
-};
-
-TEST_P(SiteLanguage, EveryTextTheBuildWritesIsTheSitesWhateverLanguageBuildsIt) {
-  const Row& row = GetParam();
+void ExpectTheSameSiteUnderEitherLanguage(const Row& row) {
   Site site(row.userFolder, row.siteLanguage);
   const QMap<QString, QByteArray> english = site.BuiltUnder("01 en");
   const QMap<QString, QByteArray> german = site.BuiltUnder("02 de");
@@ -140,10 +139,13 @@ TEST_P(SiteLanguage, EveryTextTheBuildWritesIsTheSitesWhateverLanguageBuildsIt) 
                     << it.value().mid(std::max<qsizetype>(0, at - 80), 200).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SiteLanguage,
-    testing::Values(Row{"AnEnglishSiteMadeInEnglish", "01 en", "en", "Shopping cart", "Warenkorb"},
-                    Row{"AGermanSiteMadeInGerman", "02 de", "de", "Warenkorb", "Shopping cart"}),
-    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
-
 }  // namespace
+
+TEST(SiteLanguage, EveryTextTheBuildWritesIsTheSitesWhateverLanguageBuildsIt) {
+  for (const Row& row : {Row{"an English site made in English", "01 en", "en", "Shopping cart", "Warenkorb"},
+                         Row{"a German site made in German", "02 de", "de", "Warenkorb", "Shopping cart"}}) {
+    SCOPED_TRACE(row.name);
+    ExpectTheSameSiteUnderEitherLanguage(row);
+  }
+  SpeakToTheUserIn("01 en");
+}
