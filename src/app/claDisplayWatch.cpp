@@ -1,6 +1,11 @@
 #include "claDisplayWatch.h"
 
+#include "Multilingual.h"
+#include "claLanguageTable.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QtGlobal>
 #include <cstdio>
@@ -16,6 +21,9 @@ struct Held {
 };
 
 QtMessageHandler previous = nullptr;
+// The line in the user's language, read before the application object is made (there is no table
+// yet, and the end comes inside Qt's fatal message).
+QString gLine;
 QList<Held>* held = nullptr;
 
 void Pass(QtMessageHandler to, QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -43,12 +51,30 @@ void Watch(QtMsgType type, const QMessageLogContext& context, const QString& tex
 }  // namespace
 
 QString claDisplayWatch::Line() {
-  return QStringLiteral(
+  static const QString english = QStringLiteral(
       "No display to open the window on (DISPLAY is not set or its server cannot be reached); without one, run "
       "\"solvanto --build PROJECT.svp FOLDER\" or \"solvanto --publish PROJECT.svp\".");
+  return gLine.isEmpty() ? english : gLine;
+}
+
+QString claDisplayWatch::LineIn(const QDir& multilingualFolder) {
+  const QString said = claLanguageTable(multilingualFolder, Multilingual::SystemLanguage(multilingualFolder))
+                           .GetString(QStringLiteral("ProgramNoDisplay"));
+  return said.isEmpty() ? Line() : said;
 }
 
 claDisplayWatch::claDisplayWatch() {
+  // Where the program finds its data folder, without the application object that is not made yet.
+  QStringList candidates;
+  const QString env = qEnvironmentVariable("SOLVANTO_DATA_DIR");
+  if (!env.isEmpty()) candidates << env;
+  const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+  if (!exe.isEmpty()) candidates << exe + QStringLiteral("/data") << exe + QStringLiteral("/../share/solvanto/data");
+  for (const QString& c : candidates)
+    if (QFileInfo(c + QStringLiteral("/Multilingual")).isDir()) {
+      gLine = LineIn(QDir(c + QStringLiteral("/Multilingual")));
+      break;
+    }
   held = new QList<Held>;
   previous = qInstallMessageHandler(Watch);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QDir;
+
 // The window needs a display. Without one (DISPLAY unset, or a server that cannot be reached) Qt's
 // platform cannot start, and Qt ends the process with an abort and a core dump after several lines
 // about plugins. While a claDisplayWatch lives (made just before the application object, dropped
@@ -16,6 +18,9 @@ class claDisplayWatch {
   claDisplayWatch& operator=(const claDisplayWatch&) = delete;
 
   static constexpr int kNoDisplay = 1;
-  // The line printed on standard error.
+  // The line printed on standard error: in the user's language (the locale's) once a watch was
+  // made beside the program's data folder, else in English.
   static QString Line();
+  // The line as the table of the user's language in `multilingualFolder` words it.
+  static QString LineIn(const QDir& multilingualFolder);
 };

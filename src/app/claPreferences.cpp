@@ -1,4 +1,5 @@
 #include "claPreferences.h"
+#include "claSystemError.h"
 
 #include "Multilingual.h"
 #include "claApplication.h"
@@ -255,6 +256,14 @@ QStringList MergedLines(const QStringList& disk, const QStringList& mine, const 
   return result;
 }
 
+// The settings could not be written: the message says the earlier settings are kept only where
+// an earlier settings file is there to keep.
+QString SaveErrorText(const QString& file, const QString& reason) {
+  return Multilingual::GetString(QFileInfo::exists(file) ? QStringLiteral("PreferencesSaveError")
+                                                         : QStringLiteral("PreferencesSaveErrorNoFile"),
+                                 file, reason);
+}
+
 // One read, merge and write of the settings file at a time, across the runs of the program: an
 // exclusive flock(2) on "<file>.lock" beside the file, given back when this object goes and by
 // the kernel when the process ends, however it ends. A holder keeps it for one read and one
@@ -267,7 +276,7 @@ class SettingsLock {
     const QByteArray path = QFile::encodeName(file + QStringLiteral(".lock"));
     mFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (mFd < 0) {
-      mReason = QString::fromLocal8Bit(std::strerror(errno));
+      mReason = claSystemError::Text(errno);
       return;
     }
     const QDeadlineTimer deadline(kSettingsLockMs);
@@ -560,7 +569,7 @@ bool claPreferences::Write(const claPreferences& record, const QString& password
   QString reason;
   if (xml.Save(File, &reason)) return true;
   if (Environment.ShowError)
-    Environment.ShowError(Multilingual::GetString(QStringLiteral("PreferencesSaveError"), File, reason));
+    Environment.ShowError(SaveErrorText(File, reason));
   return false;
 }
 
@@ -569,7 +578,7 @@ bool claPreferences::Save() {
   const SettingsLock lock(File);
   if (!lock.Held()) {
     if (Environment.ShowError)
-      Environment.ShowError(Multilingual::GetString(QStringLiteral("PreferencesSaveError"), File, lock.Reason()));
+      Environment.ShowError(SaveErrorText(File, lock.Reason()));
     return false;
   }
   const QString mine = Environment.PasswordManagerGetSave ? Environment.PasswordManagerGetSave() : QString();
@@ -596,7 +605,7 @@ bool claPreferences::SaveChange(const std::function<void(claPreferences&)>& chan
   change(*this);
   if (!lock.Held()) {
     if (Environment.ShowError)
-      Environment.ShowError(Multilingual::GetString(QStringLiteral("PreferencesSaveError"), File, lock.Reason()));
+      Environment.ShowError(SaveErrorText(File, lock.Reason()));
     return false;
   }
   std::unique_ptr<claPreferences> onDisk = ReadFile();

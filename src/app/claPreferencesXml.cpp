@@ -1,11 +1,14 @@
 #include "claPreferencesXml.h"
 
+#include "claException.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -289,19 +292,21 @@ QByteArray claPreferencesXml::ToBytes() const {
 bool claPreferencesXml::Save(const QString& path, QString* errorText) const {
   const QByteArray bytes = ToBytes();
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (errorText) *errorText = file.errorString();
+  // The system's reason, in the user's language, rather than Qt's English one.
+  const auto fail = [&](int error) {
+    if (errorText) *errorText = claFileSystemException::ReasonOf(file, error);
     return false;
-  }
+  };
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly)) return fail(errno);
+  errno = 0;
   if (file.write(bytes) != bytes.size()) {
-    if (errorText) *errorText = file.errorString();
+    const int error = errno;
     file.cancelWriting();
-    return false;
+    return fail(error);
   }
-  if (!file.commit()) {
-    if (errorText) *errorText = file.errorString();
-    return false;
-  }
+  errno = 0;
+  if (!file.commit()) return fail(errno);
   return true;
 }
 

@@ -358,7 +358,7 @@ void FillDesignsFolder(claApplication& app) {
   claHost::DeleteFolder(part, true);
   claHost::CopyFile(shipped, part, QString());
   if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(designs).constData()) != 0)
-    throw claFileSystemException::Of(QStringLiteral("Cannot create the folder"), designs, errno);
+    throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotCreateFolder"), QStringLiteral("Cannot create the folder")), designs, errno);
 }
 }  // namespace
 

@@ -220,6 +220,17 @@ QString Multilingual::GetString(const QString& key, const QString& p1, const QSt
   // The table's own line ends first: an argument is outside text (a server's reply, a file's
   // name) and goes in as it is, so that a "\n" it brings cannot make a line of its own.
   text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+  return Fill(std::move(text), p1, p2, p3, p4);
+}
+
+QString Multilingual::GetStringOr(const QString& key, const QString& english, const QString& p1, const QString& p2,
+                                  const QString& p3, const QString& p4) {
+  const QString said = GetString(key, p1, p2, p3, p4);
+  return said.isEmpty() ? Fill(english, p1, p2, p3, p4) : said;
+}
+
+QString Multilingual::Fill(QString text, const QString& p1, const QString& p2, const QString& p3, const QString& p4) {
+  if (!text.contains(u"<!%PLACEHOLDER#") && !text.contains(u"<!%PLURAL#")) return text;
   // On the table's text alone: an argument's own text is never read as a choice.
   const QString* const arguments[4] = {&p1, &p2, &p3, &p4};
   ChoosePlurals(text, arguments);
@@ -345,6 +356,10 @@ QStringList MultilingualChecks::RepeatedKeys(QStringView text) {
 
 void MultilingualChecks::SetLookupRecorder(LookupRecorder* recorder) {
   lookupRecorder.store(recorder, std::memory_order_release);
+}
+
+void MultilingualChecks::Looked(const QString& key) {
+  if (auto* recorder = lookupRecorder.load(std::memory_order_acquire)) recorder->Looked(key);
 }
 
 QString Multilingual::LanguageFolder() { return TheTable().languageFolder; }

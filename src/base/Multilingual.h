@@ -52,6 +52,17 @@ class Multilingual {
   static QString GetString(const QString& key, const QString& p1 = {}, const QString& p2 = {},
                            const QString& p3 = {}, const QString& p4 = {});
 
+  // GetString, and where no table has the key (a tool or test that loaded none, a start before the
+  // table) the built-in `english` text filled the same way: for reasons the base layer gives, which
+  // must never be empty.
+  static QString GetStringOr(const QString& key, const QString& english, const QString& p1 = {}, const QString& p2 = {},
+                             const QString& p3 = {}, const QString& p4 = {});
+
+  // A table's text with up to four arguments filled in as GetString fills them, its two-character
+  // "\n" already made line ends (as TextsOfFolder gives it): plurals chosen, then the arguments.
+  static QString Fill(QString text, const QString& p1 = {}, const QString& p2 = {}, const QString& p3 = {},
+                      const QString& p4 = {});
+
   // The texts of `keys` in every language the program has: the current table's first, then those of
   // the other language folders beside the current one (each file read afresh), each text once, with
   // "\n" a line end as GetString gives it. A key a table lacks adds nothing. For recognising a

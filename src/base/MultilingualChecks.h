@@ -19,7 +19,7 @@ QList<std::pair<QString, QString>> Entries();
 // the first line of a key is read, so a later one is an edit without effect.
 QStringList RepeatedKeys(QStringView text);
 
-// Sees every key Multilingual::GetString is asked for.
+// Sees every key Multilingual::GetString (or a claLanguageTable) is asked for.
 class LookupRecorder {
  public:
   virtual ~LookupRecorder() = default;
@@ -28,5 +28,8 @@ class LookupRecorder {
 };
 // Installs `recorder` (nullptr removes it); the caller keeps it alive while installed.
 void SetLookupRecorder(LookupRecorder* recorder);
+// Tells the installed recorder of a key looked up in another table than the program's (the texts
+// a build writes in the site's language), so that a check sees those keys too.
+void Looked(const QString& key);
 
 }  // namespace MultilingualChecks

@@ -1,4 +1,5 @@
 #include "claBinaryStream.h"
+#include "Multilingual.h"
 #include "claRecordSnapshot.h"
 
 #include "claException.h"
@@ -107,11 +108,11 @@ void claBinaryStream::WriteToDevice(const char* data, qint64 size) {
   auto* file = qobject_cast<QFileDevice*>(mDevice);
   if (!file) {
     if (mDevice->write(data, size) != size)
-      throw claIOException(QStringLiteral("Could not write: %1").arg(mDevice->errorString()));
+      throw claIOException(Multilingual::GetStringOr(QStringLiteral("StreamCannotWrite"), QStringLiteral("Could not write: <!%PLACEHOLDER#1%!>"), mDevice->errorString()));
     if (mCounted) mCounted->fetch_add(size, std::memory_order_relaxed);
     return;
   }
-  const QString doing = QStringLiteral("Cannot write");
+  const QString doing = Multilingual::GetStringOr(QStringLiteral("FileCannotWrite"), QStringLiteral("Cannot write"));
   claFileSystemException::Try(doing, file->fileName(), *file, [&] { return file->write(data, size) == size; });
   claFileSystemException::Try(doing, file->fileName(), *file, [&] { return file->flush(); });
   if (mCounted) mCounted->fetch_add(size, std::memory_order_relaxed);
@@ -166,10 +167,9 @@ bool claBinaryStream::Refill(qint64 wanted) {
 }
 
 void claBinaryStream::ThrowEnd(qint64 wanted) const {
-  throw claIOException(QStringLiteral("The data ends early: %1 bytes wanted at byte %2, %3 left.")
-                           .arg(wanted)
-                           .arg(Position())
-                           .arg(std::max<qint64>(0, Remaining())));
+  throw claIOException(Multilingual::GetStringOr(QStringLiteral("StreamEndsEarly"), QStringLiteral("The data ends early: <!%PLACEHOLDER#1%!> bytes wanted at byte <!%PLACEHOLDER#2%!>, <!%PLACEHOLDER#3%!> left."), QString::number(wanted),
+                                               QString::number(Position()),
+                                               QString::number(std::max<qint64>(0, Remaining()))));
 }
 
 const char* claBinaryStream::Peek(qint64 size) {
@@ -196,7 +196,7 @@ bool claBinaryStream::Rewindable() const {
 
 void claBinaryStream::Rewind(qint64 position) {
   if (!Rewindable() || position < 0 || position > Position())
-    throw claIOException(QStringLiteral("The stream cannot go back to byte %1.").arg(position));
+    throw claIOException(Multilingual::GetStringOr(QStringLiteral("StreamCannotGoBack"), QStringLiteral("The stream cannot go back to byte <!%PLACEHOLDER#1%!>."), QString::number(position)));
   if (!mDevice || position >= mDeviceConsumed) {
     mInPos = position - mDeviceConsumed;
     return;
@@ -205,9 +205,8 @@ void claBinaryStream::Rewind(qint64 position) {
   // counts positions from.
   const qint64 began = mDevice->pos() - mIn.size() - mDeviceConsumed;
   if (!mDevice->seek(began + position))
-    throw claIOException(QStringLiteral("The file cannot be read again from byte %1: %2")
-                             .arg(position)
-                             .arg(mDevice->errorString()));
+    throw claIOException(Multilingual::GetStringOr(QStringLiteral("StreamCannotReadAgain"), QStringLiteral("The file cannot be read again from byte <!%PLACEHOLDER#1%!>: <!%PLACEHOLDER#2%!>"), QString::number(position),
+                                                 mDevice->errorString()));
   mIn.clear();
   mInPos = 0;
   mDeviceConsumed = position;
@@ -306,7 +305,7 @@ quint8 claBinaryStream::ReadByte() {
   return v;
 }
 QByteArray claBinaryStream::ReadBytes(qint64 size) {
-  if (size < 0) throw claIOException(QStringLiteral("Negative length %1 at byte %2.").arg(size).arg(Position()));
+  if (size < 0) throw claIOException(Multilingual::GetStringOr(QStringLiteral("StreamNegativeLength"), QStringLiteral("Negative length <!%PLACEHOLDER#1%!> at byte <!%PLACEHOLDER#2%!>."), QString::number(size), QString::number(Position())));
   if (size == 0) return QByteArray();
   // Checked before allocating: a length field of a damaged file must not reserve gigabytes.
   if (mDevice == nullptr && mIn.size() - mInPos < size) ThrowEnd(size);
@@ -339,7 +338,7 @@ QByteArray claBinaryStream::ReadBytes(qint64 size) {
 }
 
 claBinaryStream::Shared claBinaryStream::ReadShared(qint64 size) {
-  if (size < 0) throw claIOException(QStringLiteral("Negative length %1 at byte %2.").arg(size).arg(Position()));
+  if (size < 0) throw claIOException(Multilingual::GetStringOr(QStringLiteral("StreamNegativeLength"), QStringLiteral("Negative length <!%PLACEHOLDER#1%!> at byte <!%PLACEHOLDER#2%!>."), QString::number(size), QString::number(Position())));
   if (size == 0) return {};
   // Checked before buffering: a length field of a damaged file must not reserve gigabytes.
   if (mIn.size() - mInPos < size && Remaining() < size) ThrowEnd(size);
@@ -358,27 +357,25 @@ qint32 claBinaryStream::ReadCount(qint64 minBytesEach, QStringView what, CountFo
   // The last index 2^31 - 1 announces one more element than a count can say.
   RequireRoom(std::min<qint64>(count, std::numeric_limits<qint64>::max()), minBytesEach, what, at);
   if (count > std::numeric_limits<qint32>::max())
-    throw claFormatException(QStringLiteral("The file is damaged: %1 %2 announced at byte %3.").arg(count).arg(what).arg(at));
+    throw claFormatException(Multilingual::GetStringOr(QStringLiteral("StreamDamagedCount"), QStringLiteral("The file is damaged: <!%PLACEHOLDER#1%!> <!%PLACEHOLDER#2%!> announced at byte <!%PLACEHOLDER#3%!>."), QString::number(count), what.toString(),
+                                                     QString::number(at)));
   return qint32(count);
 }
 
 void claBinaryStream::RequireRoom(qint64 count, qint64 minBytesEach, QStringView what, qint64 at) const {
   if (count < 0)
-    throw claFormatException(
-        QStringLiteral("The file is damaged: %1 %2 announced at byte %3.").arg(count).arg(what).arg(at));
+    throw claFormatException(Multilingual::GetStringOr(QStringLiteral("StreamDamagedCount"), QStringLiteral("The file is damaged: <!%PLACEHOLDER#1%!> <!%PLACEHOLDER#2%!> announced at byte <!%PLACEHOLDER#3%!>."), QString::number(count), what.toString(),
+                                                     QString::number(at)));
   if (count == 0) return;
   const qint64 left = std::max<qint64>(0, Remaining());
   if (count > left / std::max<qint64>(1, minBytesEach))
-    throw claFormatException(QStringLiteral("The file is damaged: %1 %2 announced at byte %3, but only %4 bytes follow.")
-                                 .arg(count)
-                                 .arg(what)
-                                 .arg(at)
-                                 .arg(left));
+    throw claFormatException(Multilingual::GetStringOr(QStringLiteral("StreamDamagedCountRoom"), QStringLiteral("The file is damaged: <!%PLACEHOLDER#1%!> <!%PLACEHOLDER#2%!> announced at byte <!%PLACEHOLDER#3%!>, but only <!%PLACEHOLDER#4%!> bytes follow."), QString::number(count),
+                                                     what.toString(), QString::number(at), QString::number(left)));
 }
 
 QByteArray claBinaryStream::ReadPString() { return ReadBytes(ReadByte()); }
 QByteArrayView claBinaryStream::ReadView(qint64 size) {
-  if (size < 0) throw claIOException(QStringLiteral("Negative length %1 at byte %2.").arg(size).arg(Position()));
+  if (size < 0) throw claIOException(Multilingual::GetStringOr(QStringLiteral("StreamNegativeLength"), QStringLiteral("Negative length <!%PLACEHOLDER#1%!> at byte <!%PLACEHOLDER#2%!>."), QString::number(size), QString::number(Position())));
   if (size == 0) return QByteArrayView();
   const char* p = Peek(size);
   mInPos += size;

@@ -1,4 +1,6 @@
 #include "claCacheFile.h"
+#include "claSystemError.h"
+#include "Multilingual.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -69,7 +71,7 @@ bool claCacheFile::Writable(const QString& path) {
 
 bool claCacheFile::Write(const QString& path, const QByteArray& bytes, QString* error) {
   const auto fail = [&](int code) {
-    if (error) *error = QStringLiteral("\"%1\" could not be written: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+    if (error) *error = Multilingual::GetStringOr(QStringLiteral("FileCouldNotBeWritten"), QStringLiteral("\"<!%PLACEHOLDER#1%!>\" could not be written: <!%PLACEHOLDER#2%!>"), path, claSystemError::Text(code));
     return false;
   };
   if (path.isEmpty()) return fail(ENOENT);

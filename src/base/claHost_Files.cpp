@@ -61,7 +61,7 @@ void CopyRegularFile(const QString& source, const QString& target) {
   if (QFileInfo(target).isSymLink() && !QFile::remove(target))
     throw claIOException(QStringLiteral("Cannot replace the link %1.").arg(target));
   QSaveFile out(target);
-  const QString writing = QStringLiteral("Cannot write");
+  const QString writing = Multilingual::GetStringOr(QStringLiteral("FileCannotWrite"), QStringLiteral("Cannot write"));
   claFileSystemException::Try(writing, target, out, [&out] { return out.open(QIODevice::WriteOnly); });
   QByteArray chunk;
   while (!in.atEnd()) {
@@ -132,7 +132,7 @@ void claHost::MakeFolder(const QString& folder) {
   if (fs::create_directories(path, ec) || fs::is_directory(path, seen)) return;
   // A name taken by a file is refused by the system's own words.
   const int error = ec ? ec.value() : EEXIST;
-  throw claFileSystemException::Of(QStringLiteral("Cannot create the folder"), folder, error);
+  throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotCreateFolder"), QStringLiteral("Cannot create the folder")), folder, error);
 }
 
 void claHost::CopyFile(const QString& source, const QString& destination, const QString& newName) {

@@ -1,4 +1,5 @@
 #include "claSafeFile.h"
+#include "claSystemError.h"
 
 #include "claRunOwner.h"
 
@@ -27,7 +28,7 @@ const QLatin1String kSavingMark(".saving-");
 QMutex gWritingMutex;
 QSet<QString> gWriting;
 
-QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString SystemError(int code) { return claSystemError::Text(code); }
 
 void Fail(QString* error, const QString& text) {
   if (error) *error = text;

@@ -61,7 +61,7 @@ void claHtmlPublishThread::Event_ThreadRun() {
   QFile out(path);
   const QByteArray bytes = manifest.GetData(Host().LongVersion()).toUtf8();
   try {
-    const QString doing = QStringLiteral("Cannot write the file");
+    const QString doing = Multilingual::GetStringOr(QStringLiteral("FileCannotWriteFile"), QStringLiteral("Cannot write the file"));
     claFileSystemException::Try(doing, path, out, [&] { return out.open(QIODevice::WriteOnly | QIODevice::Truncate); });
     claFileSystemException::Try(doing, path, out, [&] { return out.write(bytes) == bytes.size() && out.flush(); });
   } catch (const claFileSystemException& refusal) {

@@ -16,6 +16,8 @@
 #include "claShowBuildError.h"
 #include "claShowPropertyBuildError.h"
 #include "claSiteFileSync.h"
+#include "claSiteTexts.h"
+#include "Multilingual.h"
 #include "claSolvantoInfoFile.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
@@ -101,7 +103,7 @@ QString claCreateWebsite::MakeTemporaryBuildFolder(const QString& prefix, int di
     // mkdir fails for a name that exists: taking the name and making the folder are one step.
     const QString path = dir.filePath(name);
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return path;
-    if (errno != EEXIST) throw claFileSystemException::Of(QStringLiteral("Cannot create the folder"), path, errno);
+    if (errno != EEXIST) throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotCreateFolder"), QStringLiteral("Cannot create the folder")), path, errno);
   }
   throw claIOException(QStringLiteral("No free name for a build folder in %1.").arg(parent));
 }
@@ -193,6 +195,28 @@ QString claCreateWebsite::EnsureFolder(const QString& parent, const QString& nam
 }
 
 QString claCreateWebsite::GetSupportFolder() const { return mSupportFolder; }
+
+const claSiteTexts& claCreateWebsite::SiteTexts() const {
+  mSiteTextsOnce.Run([this] {
+    const QString current = Multilingual::LanguageFolder();
+    mSiteTexts = std::make_unique<claSiteTexts>(QDir(Host().DataFolder().filePath(QStringLiteral("Multilingual"))),
+                                                current.isEmpty() ? QString() : QFileInfo(current).fileName());
+  });
+  return *mSiteTexts;
+}
+
+QString claCreateWebsite::ContentLanguage(const claPage* page) const {
+  if (page) {
+    const QString own = page->Dyn().Lookup(u"MetaTagLanguage", QByteArray()).ToString();
+    if (!own.trimmed().isEmpty()) return own;
+  }
+  return Project->Dyn().Lookup(u"MetaTagLanguage", QByteArray()).ToString();
+}
+
+QString claCreateWebsite::SiteText(const claPage* page, const QString& key, const QString& p1, const QString& p2,
+                                   const QString& p3, const QString& p4) const {
+  return SiteTexts().GetString(ContentLanguage(page), key, p1, p2, p3, p4);
+}
 
 QString claCreateWebsite::GetMediaFolder() const {
   // A folder name that is not plain throws and leaves the folder unmade for the next asker.

@@ -35,6 +35,7 @@ class claPageArea;
 class claProject;
 class claShowBuildError;
 class claShowPropertyBuildError;
+class claSiteTexts;
 class claSolvantoInfoFile;
 class claStylesheets;
 class claTextFile;
@@ -138,6 +139,14 @@ class claCreateWebsite {
   // that opens such a file records it there first. Any page, any thread; read by the caller once
   // the run has ended.
   claBuildInputs& Inputs() const { return *mInputs; }
+  // Every text of the language table the run writes into the site, in the language of the page it
+  // goes to (`page` null: the site's, the project's content language): never the program's own
+  // language, which speaks only to the user (claSiteTexts). Any page, any thread.
+  QString SiteText(const claPage* page, const QString& key, const QString& p1 = {}, const QString& p2 = {},
+                   const QString& p3 = {}, const QString& p4 = {}) const;
+  // The content language of `page` (null: the site's): its own, else the project's; may be empty.
+  QString ContentLanguage(const claPage* page) const;
+  const claSiteTexts& SiteTexts() const;
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   // Pages, in page order, each as it is closed.
   QStringList UnplacedCodeSnippets;
@@ -545,5 +554,7 @@ class claCreateWebsite {
   // replaced. The run's writers replace files by new ones, never in place.
   std::unique_ptr<claOutputBackup> mBackup;
   std::unique_ptr<claBuildInputs> mInputs;
+  mutable std::unique_ptr<claSiteTexts> mSiteTexts;  // under mSiteTextsOnce
+  mutable claOnce mSiteTextsOnce;
   std::shared_ptr<claContentDates> mContentDates;  // never null
 };

@@ -11,6 +11,7 @@
 #include "claPageArea.h"
 #include "claSpace.h"
 #include "claProject.h"
+#include "claSiteTexts.h"
 #include "claTextFile.h"
 
 #include <QDateTime>
@@ -30,33 +31,12 @@ void WriteTable(const QString& path, const QByteArray& bytes) {
   out.Close();
 }
 
-// A language code as a lang attribute takes it; anything else is no code.
-bool IsLanguageCode(const QString& code) {
-  static const QRegularExpression form(QStringLiteral("^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$"));
-  return form.match(code).hasMatch();
-}
-
-// The folder of the language table for a site whose pages are in `siteLanguage` (as
-// claServerKit::LanguageTable takes them), and in `code` the code for the pages' lang attribute.
-QString SiteLanguageFolder(const QDir& multilingualFolder, const QString& siteLanguage, const QString& fallbackFolder,
-                           QString* code) {
-  *code = siteLanguage.trimmed();
-  if (!IsLanguageCode(*code)) code->clear();
-  if (!code->isEmpty()) {
-    // "de-CH" and "de_CH" both name German in the table of languages.
-    return Multilingual::SystemLanguage(multilingualFolder, QString(*code).replace(u'-', u'_'));
-  }
-  const QString folder = fallbackFolder.isEmpty() ? QString::fromLatin1(Multilingual::kDefaultLanguageFolder) : fallbackFolder;
-  *code = Multilingual::LanguageCode(folder);
-  if (!IsLanguageCode(*code)) *code = QStringLiteral("en");
-  return folder;
-}
 }  // namespace
 
 QByteArray claServerKit::LanguageTable(const QDir& multilingualFolder, const QString& siteLanguage,
                                        const QString& fallbackFolder) {
   QString code;
-  const QString folder = SiteLanguageFolder(multilingualFolder, siteLanguage, fallbackFolder, &code);
+  const QString folder = claSiteTexts(multilingualFolder, fallbackFolder).FolderOf(siteLanguage, &code);
   const QString prefix = QString::fromLatin1(kTextPrefix);
   QString out = QStringLiteral(
       "<?php\n// Written by the build: the language of the site's pages and the texts its scripts show visitors,\n"
@@ -135,25 +115,11 @@ QByteArray claServerKit::LimitsTable(const QByteArray& shipped, const claProject
   return out;
 }
 
-QString claServerKit::SiteText(const claCreateWebsite& website, const QString& key) {
-  const QString language = website.Project ? website.Project->Dyn().GetString(u"MetaTagLanguage") : QString();
-  const QString current = Multilingual::LanguageFolder();
-  const QDir multilingual(Host().DataFolder().filePath(QStringLiteral("Multilingual")));
-  QString code;
-  const QString folder =
-      SiteLanguageFolder(multilingual, language, current.isEmpty() ? QString() : QFileInfo(current).fileName(), &code);
-  const QString folded = claDynamicVariables::FoldKey(key);
-  for (const auto& [found, text] : Multilingual::TextsOfFolder(multilingual, folder, key))
-    if (claDynamicVariables::FoldKey(found) == folded) return text;
-  return Multilingual::GetString(key);
-}
-
 void claServerKit::Write(claCreateWebsite& website, const QString& folder) {
-  const QString language = website.Project ? website.Project->Dyn().GetString(u"MetaTagLanguage") : QString();
-  const QString current = Multilingual::LanguageFolder();
-  const QDir multilingual(Host().DataFolder().filePath(QStringLiteral("Multilingual")));
+  const claSiteTexts& texts = website.SiteTexts();
   WriteTable(folder + QStringLiteral("/language.php"),
-             LanguageTable(multilingual, language, current.isEmpty() ? QString() : QFileInfo(current).fileName()));
+             LanguageTable(texts.MultilingualFolder(), website.ContentLanguage(nullptr),
+                           texts.FolderOf(QString())));
   QFile shipped(Host().DataFolder().filePath(QStringLiteral("serverKit/limits.php")));
   if (!shipped.open(QIODevice::ReadOnly))
     throw claIOException(QStringLiteral("\"%1\" could not be read.").arg(shipped.fileName()));

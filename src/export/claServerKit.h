@@ -29,11 +29,6 @@ class claServerKit {
   static QByteArray LanguageTable(const QDir& multilingualFolder, const QString& siteLanguage,
                                   const QString& fallbackFolder = {});
 
-  // The text of `key` of the program's language table in the language of `website`'s pages, as
-  // language.php holds the scripts' texts: English where that language lacks it, the program's
-  // own text where no table has it.
-  static QString SiteText(const claCreateWebsite& website, const QString& key);
-
   // The files the build writes into the folder itself, which the folder's copy leaves alone.
   static const QStringList& Written();
 

@@ -1082,7 +1082,7 @@ namespace {
 void WriteManifest(const QString& ownFile, const QByteArray& bytes) {
   const QByteArray native = QFile::encodeName(ownFile);
   const auto fail = [&ownFile](int error) {
-    throw claFileSystemException::Of(QStringLiteral("Cannot write the file"), ownFile, error);
+    throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotWriteFile"), QStringLiteral("Cannot write the file")), ownFile, error);
   };
   ::unlink(native.constData());
   int fd;

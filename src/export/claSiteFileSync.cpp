@@ -1,4 +1,5 @@
 #include "claSiteFileSync.h"
+#include "Multilingual.h"
 
 #include "claBuildCaches.h"
 #include "claCheckedFiles.h"
@@ -124,8 +125,7 @@ bool Holds(int folderFd, const QByteArray& native, qint64 size, Matches&& matche
 void CopyAs(const QString& source, const QString& target) {
   const QFileInfo to(target);
   if (!QFileInfo(to.path()).isDir())
-    throw claFileSystemException(QStringLiteral("Cannot write the file %1: its folder is missing").arg(target), target,
-                                 QStringLiteral("its folder is missing"), ENOENT);
+    throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotWriteFile"), QStringLiteral("Cannot write the file")), target, ENOENT);
   claHost::CopyFile(source, to.path(), to.fileName());  // throws when the copy cannot be written
 }
 }  // namespace
@@ -169,7 +169,7 @@ bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateT
   if (HoldsExactly(path, bytes) || claHeldByTarget::Holds(path, bytes)) return false;
   claOutputBackup::BeforeReplacing(path);
   QSaveFile file(path);
-  const QString doing = QStringLiteral("Cannot write the file");
+  const QString doing = Multilingual::GetStringOr(QStringLiteral("FileCannotWriteFile"), QStringLiteral("Cannot write the file"));
   claFileSystemException::Try(doing, path, file, [&] { return file.open(QIODevice::WriteOnly); });
   claFileSystemException::Try(doing, path, file, [&] { return file.write(bytes) == bytes.size(); });
   claFileSystemException::Try(doing, path, file, [&] { return file.commit(); });

@@ -1,4 +1,5 @@
 #include "claTextFile.h"
+#include "Multilingual.h"
 
 #include "claContentDates.h"
 #include "claException.h"
@@ -90,7 +91,7 @@ void claTextFile::Open() {
   }
   if (mFd < 0) {
     const int error = errno;
-    throw claFileSystemException::Of(QStringLiteral("Cannot create the file"), file, error);
+    throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotCreateFile"), QStringLiteral("Cannot create the file")), file, error);
   }
 }
 
@@ -522,7 +523,7 @@ void claTextFile::Close() {
     return;
   }
   const auto fail = [this](int error) {
-    throw claFileSystemException::Of(QStringLiteral("Cannot write the file"), mOutputFile, error);
+    throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotWriteFile"), QStringLiteral("Cannot write the file")), mOutputFile, error);
   };
   if (mFd < 0 && mOpenWhenClosed) {
     if (TargetHolds()) {

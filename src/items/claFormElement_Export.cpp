@@ -13,6 +13,7 @@
 #include "claFormElementSelect.h"
 #include "claFormElementText.h"
 #include "claFormElementTextarea.h"
+#include "claHtmlFile.h"
 #include "claFormFields.h"
 #include "claItemForm.h"
 #include "claLabelLines.h"
@@ -241,7 +242,7 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) co
   const bool preselected = std::any_of(options.cbegin(), options.cend(), [](const Option& o) { return o.selected; });
   if (kind == 1 && !multiple && !required.isEmpty() && !preselected)
     markup += QStringLiteral("<option value=\"\">") +
-              Html(Multilingual::GetString(QStringLiteral("FormElementSelectChooseOption"))) + QStringLiteral("</option>");
+              Html(a.build.SiteText(a.html.Page, QStringLiteral("FormElementSelectChooseOption"))) + QStringLiteral("</option>");
   for (const Option& o : options)
     markup += QStringLiteral("<option value=\"") + Attr(o.value) + u'"' + chosen(o, "selected") + u'>' + Html(o.text) +
               QStringLiteral("</option>");

@@ -380,9 +380,9 @@ void claItemCart::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   for (const char16_t* key : kWindowTexts)
     globals += QString::fromUtf16(key) + QStringLiteral(":\"") + js(settings.Text(key)) + QStringLiteral("\",");
   // The window's own name and the remove buttons' names ("%s" stands for the product's name).
-  globals += QStringLiteral("StringCartTitle:\"") + js(Multilingual::GetString(QStringLiteral("CartWindowTitle"))) +
+  globals += QStringLiteral("StringCartTitle:\"") + js(website.SiteText(file.Page, QStringLiteral("CartWindowTitle"))) +
              QStringLiteral("\",StringRemoveItem:\"") +
-             js(Multilingual::GetString(QStringLiteral("CartRemoveItem"), QStringLiteral("%s"))) + QStringLiteral("\"");
+             js(website.SiteText(file.Page, QStringLiteral("CartRemoveItem"), QStringLiteral("%s"))) + QStringLiteral("\"");
   globals += QStringLiteral("};\n");
   // The charges the checkout adds to the goods, as it computes them, so that the window shows each.
   globals += QStringLiteral("var storeCharges={shipping:") + Bool(settings.Switch(u"HasShippingFee")) +

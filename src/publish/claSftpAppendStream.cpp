@@ -1,4 +1,5 @@
 #include "claSftpAppendStream.h"
+#include "claSystemError.h"
 #include "claPublishEvents.h"
 
 #include "claSftpWire.h"
@@ -83,7 +84,7 @@ void claSftpAppendStream::Await(int socketFd, int wakeFd, const std::function<bo
     const int ready = ::poll(fds, 2, mTimeoutMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) {
-      FailAll(claPublishEvents::Reason("PublishSftpConnectionFailedWords", {QString::fromLocal8Bit(std::strerror(errno))}));
+      FailAll(claPublishEvents::Reason("PublishSftpConnectionFailedWords", {claSystemError::Text(errno)}));
       return;
     }
     if (ready == 0) {

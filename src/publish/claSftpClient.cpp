@@ -1,4 +1,5 @@
 #include "claSftpClient.h"
+#include "claSystemError.h"
 
 #include <deque>
 #include "claPublishEvents.h"
@@ -199,7 +200,7 @@ bool claSftpClient::OpenSocket() {
   }
   ::freeaddrinfo(found);
   if (!connected) {
-    mError = where + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(mAborted ? ECANCELED : error));
+    mError = where + QStringLiteral(": ") + claSystemError::Text(mAborted ? ECANCELED : error);
     return false;
   }
   // libssh reads and writes blocking, each call bounded by its own time-out.
@@ -288,7 +289,7 @@ claSftpClient::HostKey claSftpClient::Connect() {
   int theirs = ::fcntl(mSocket, F_DUPFD_CLOEXEC, 0);
   mLibsshSocket = theirs;
   if (theirs < 0) {
-    mError = claPublishEvents::Reason("PublishReasonSftpCannotConnectWords", {Host, QString::number(Port), QString::fromLocal8Bit(std::strerror(errno))});
+    mError = claPublishEvents::Reason("PublishReasonSftpCannotConnectWords", {Host, QString::number(Port), claSystemError::Text(errno)});
     return mHostKey = HostKey::Failed;
   }
   ssh_options_set(mSession, SSH_OPTIONS_FD, &theirs);

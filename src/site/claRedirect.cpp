@@ -1,4 +1,6 @@
 #include "claRedirect.h"
+
+#include "claHtmlFile.h"
 #include "claPropertyTable.h"
 
 #include "Multilingual.h"
@@ -118,7 +120,7 @@ QString claRedirect::GetParams(claHtmlFile& file, claCreateWebsite& website) {
   // the site's pages. Markup already, so that the script need not know the page's character set.
   if (SendsByDevice() && !text.isEmpty())
     text += QStringLiteral("$redirectBackText='") +
-            PhpSingleQuoted(claCreateWebsite::GetHtmlString(claServerKit::SiteText(website, QStringLiteral("RedirectBackToMobileSite")))) +
+            PhpSingleQuoted(claCreateWebsite::GetHtmlString(website.SiteText(file.Page, QStringLiteral("RedirectBackToMobileSite")))) +
             QStringLiteral("';\n");
   return text.trimmed();
 }
