@@ -188,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a label with its own breaks and a long word", "Jetzt<br>Rechtsschutzversicherungsgesellschaften", 980, 20,
              180, false},
         Case{"a label the room holds widens the frame", "In den Warenkorb", 980, 20, 400, true},
+        Case{"the German label in a room narrower than the least button", "In den Warenkorb", 320, 200, 0, false},
         Case{"a hyphenated compound breaks after its hyphens", "Kinder-und-Jugend-Rechtsschutz-Angebote", 320, 120, 0,
              false, true},
         Case{"a web address breaks after its hyphens only", "www.familien-und-jugend.de/kurse-angebote", 320, 120, 0,
