@@ -109,7 +109,7 @@ void claItemButton::Event_Export(claHtmlFile& file, claCreateWebsite& website, q
   const claDynamicVariables& d = Dyn();
   // The caption breaks where the editor breaks it: a word no line holds inside it.
   const QString wrapper = website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonWrapper"),
-                                                  QStringLiteral("line-height:0px;") + claLabelLines::WrapCss());
+                                                  QStringLiteral("line-height:0px;\n") + claLabelLines::WrapCss());
   const QString caption = claButton::CaptionHtml(d.GetString(u"ButtonCaption"));
   QString button = mButton->Export(file, website);
   // A box its caption's lines outgrow is as tall as the editor draws it.

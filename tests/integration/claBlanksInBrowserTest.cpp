@@ -4,6 +4,7 @@
 // the editor breaks them, so each item has the editor's lines and its frame holds all it shows.
 #include "claBrowserProbe.h"
 #include "claButton.h"
+#include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claExportPages.h"
 #include "claGraphics.h"

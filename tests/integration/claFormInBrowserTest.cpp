@@ -401,6 +401,7 @@ TEST_F(FormInBrowser, ACaptionOfBlanksOnlyNamesItsFieldByItsKind) {
       {"Checkbox", "blankBox", -1, QString(QChar(0x3000)), "Check box"},
       {"File", "blankFile", -1, QStringLiteral(" "), "File upload"},
   };
+  project.Dyn().Assign(u"MetaTagLanguage", QStringLiteral("en"));
   QStringList selectors;
   for (const auto& b : blanks) {
     claFormElement& e = Add(b.kind, b.name, 100);
@@ -429,7 +430,7 @@ TEST_F(FormInBrowser, ACaptionOfBlanksOnlyNamesItsFieldByItsKind) {
     ASSERT_EQ(seen.size(), qsizetype(std::size(blanks))) << r.value.toString().toStdString();
     for (size_t i = 0; i < std::size(blanks); ++i)
       EXPECT_EQ(seen[qsizetype(i)].toString().toStdString(), blanks[i].shown) << blanks[i].name;
-    EXPECT_EQ(claBrowserProbe::SeriousViolations(r), QStringList()) << "axe finds every field named";
+    EXPECT_EQ(claBrowserProbe::SeriousViolations(r).join(u'\n').toStdString(), "") << "axe finds every field named";
   }
   EXPECT_TRUE(Mails().isEmpty());
 }
