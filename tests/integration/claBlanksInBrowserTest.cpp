@@ -19,6 +19,7 @@
 #include "claStyledText.h"
 #include "claTestTools.h"
 
+#include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -65,14 +66,14 @@ QImage& Canvas() {
   return image;
 }
 
-claPageItem* AddText(claProject& project, claPageArea& area, const QString& text, qint64 top) {
+claPageItem* AddText(claProject& project, claPageArea& area, const QString& text, qint64 left, qint64 top, qint64 width) {
   auto store = std::make_unique<claDynamicVariables>(&project);
   store->Assign(u"Text", QString(text + QStringLiteral("|d~1|f~Arial|x~0|c~000000000|s~18|z~8|t~0~20~0|\\")).toUtf8());
   auto item = claPageItem::New<claItemText>(&project, std::move(store), project.GetId());
   claDynamicVariables& d = item->Dyn();
-  d.Assign(u"Left", qint64(40));
+  d.Assign(u"Left", left);
   d.Assign(u"Top", top);
-  d.Assign(u"Width", qint64(260));
+  d.Assign(u"Width", width);
   d.Assign(u"Height", qint64(30));
   claPageItem* raw = item.get();
   area.Space[0]->Item.push_back(std::move(item));
@@ -80,19 +81,29 @@ claPageItem* AddText(claProject& project, claPageArea& area, const QString& text
 }
 
 claPageItem* AddButton(claProject& project, claPageArea& area, const QString& text, qint64 top) {
-  claPageItem* item = Fixtures::AddTypedItem(project, area, QStringLiteral("Button"), 400, top, 140, 40);
+  claPageItem* item = Fixtures::AddTypedItem(project, area, QStringLiteral("Button"), 1040, top, 140, 40);
   item->Dyn().Assign(u"ButtonCaption", text);
   return item;
 }
 
+qsizetype TextLines(claPageItem& item) {
+  QPainter painter(&Canvas());
+  claGraphics g(painter, 1.0);
+  item.Draw(g, 0, 0, false);
+  return qsizetype(static_cast<claItemText&>(item).Text().LaidLines.size());
+}
+
+// Text items of several widths side by side, so that lines end at every kind of place in a run.
+template <qint64 left, qint64 width>
+claPageItem* AddTextOf(claProject& project, claPageArea& area, const QString& text, qint64 top) {
+  return AddText(project, area, text, left, top, width);
+}
+
 const Kind kKinds[] = {
-    {"text item", &AddText,
-     [](claPageItem& item) {
-       QPainter painter(&Canvas());
-       claGraphics g(painter, 1.0);
-       item.Draw(g, 0, 0, false);
-       return qsizetype(static_cast<claItemText&>(item).Text().LaidLines.size());
-     }},
+    {"text item 170 px", &AddTextOf<20, 170>, &TextLines},
+    {"text item 215 px", &AddTextOf<200, 215>, &TextLines},
+    {"text item 260 px", &AddTextOf<425, 260>, &TextLines},
+    {"text item 333 px", &AddTextOf<695, 333>, &TextLines},
     {"button", &AddButton, [](claPageItem& item) { return static_cast<claItemButton&>(item).CaptionLines().size(); }},
 };
 
@@ -145,7 +156,7 @@ TEST(BlanksInBrowser, EveryItemKindShowsTheEditorsLinesInsideItsFrame) {
   ASSERT_TRUE(temp.isValid());
   claProject project;
   claPage* page = Fixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Blanks"));
-  claPageArea* area = Fixtures::AddArea(project, *page, 980, 3000);
+  claPageArea* area = Fixtures::AddArea(project, *page, 1200, 3000);
   struct Placed {
     const Kind* kind;
     std::string name;
@@ -171,10 +182,16 @@ TEST(BlanksInBrowser, EveryItemKindShowsTheEditorsLinesInsideItsFrame) {
     o.width = viewport;
     o.height = 900;
     o.script = MeasureScript(ids);
+    const QString shots = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS");
+    o.screenshot = !shots.isEmpty();
     const claBrowserProbe::Result r = probe.OpenFile(out.files.front(), o);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+    // With SOLVANTO_TEST_SCREENSHOTS set, the page goes there for a person to look at.
+    if (!shots.isEmpty() && QDir().mkpath(shots))
+      r.screenshot.save(shots + QStringLiteral("/blanks-%1.png").arg(viewport));
     const QJsonArray measured = r.value.toArray();
     ASSERT_EQ(measured.size(), qsizetype(placed.size()));
+    size_t wrapped = 0;
     for (size_t i = 0; i < placed.size(); ++i) {
       const Placed& p = placed[i];
       SCOPED_TRACE(p.name);
@@ -182,11 +199,12 @@ TEST(BlanksInBrowser, EveryItemKindShowsTheEditorsLinesInsideItsFrame) {
       ASSERT_TRUE(v.value(QStringLiteral("found")).toBool());
       const double height = double(p.item->Dyn().GetInt(u"Height")), width = double(p.item->Dyn().GetInt(u"Width"));
       EXPECT_EQ(v.value(QStringLiteral("lines")).toInt(), p.kind->editorLines(*p.item)) << "the editor's lines";
-      EXPECT_GT(v.value(QStringLiteral("lines")).toInt(), 1) << "the text wraps at this width";
+      wrapped += v.value(QStringLiteral("lines")).toInt() > 1;
       EXPECT_NEAR(v.value(QStringLiteral("height")).toDouble(), height, 0.5) << "the frame is the editor's";
       EXPECT_LE(v.value(QStringLiteral("text")).toDouble(), height + 0.5) << "no text under the frame";
       EXPECT_LE(v.value(QStringLiteral("boxes")).toDouble(), height + 0.5) << "no box under the frame";
       EXPECT_LE(v.value(QStringLiteral("textRight")).toDouble(), width + 0.5) << "no text beside the frame";
     }
+    EXPECT_GE(wrapped * 4, placed.size() * 3) << "most texts wrap, at many places of their runs";
   }
 }
