@@ -500,6 +500,27 @@ void claButton::BuildPropertyRows(claPropertyRows& rows, bool) {
   rows.AppendPart(mEffects.get(), false);
 }
 
+namespace {
+// The box's fill and border in its normal look, `height` tall; `b` is its border's width.
+void DrawBox(claGraphics& g, const claDynamicVariables& d, const claItemPart& part, qint64 b, qint64 left, qint64 top,
+             qint64 height) {
+  const qint64 w = d.GetInt(part.KeyOf(u"Width"));
+  const qint64 r = d.GetInt(part.KeyOf(u"BorderArc"));
+  if (d.GetBool(part.KeyOf(u"HasBackgroundColor"))) {
+    g.ForeColor = d.GetColor(part.KeyOf(u"BackgroundColor"));
+    g.PenWidth = b;
+    g.PenHeight = b;
+    g.FillRoundRect(left, top, w, height, 2 * r, 2 * r);
+  }
+  if (d.GetBool(part.KeyOf(u"HasBorder")) && b > 0) {
+    g.ForeColor = d.GetColor(part.KeyOf(u"BorderColor"));
+    g.PenWidth = b;
+    g.PenHeight = b;
+    g.DrawRoundRect(left, top, w, height, 2 * r, 2 * r);
+  }
+}
+}  // namespace
+
 void claButton::Update(claGraphics& g, const QString& caption, qint64 left, qint64 top, bool /*flag*/) {
   const claDynamicVariables& d = *Dyn();
   const qint64 b = d.GetBool(KeyOf(u"HasBorder")) ? d.GetInt(KeyOf(u"BorderWidth")) : 0;
@@ -507,20 +528,7 @@ void claButton::Update(claGraphics& g, const QString& caption, qint64 left, qint
   const qint64 pt = d.GetInt(KeyOf(u"PaddingTop"));
   const qint64 pr = d.GetInt(KeyOf(u"PaddingRight"));
   const qint64 w = d.GetInt(KeyOf(u"Width"));
-  const qint64 h = d.GetInt(KeyOf(u"Height"));
-  const qint64 r = d.GetInt(KeyOf(u"BorderArc"));
-  if (d.GetBool(KeyOf(u"HasBackgroundColor"))) {
-    g.ForeColor = d.GetColor(KeyOf(u"BackgroundColor"));
-    g.PenWidth = b;
-    g.PenHeight = b;
-    g.FillRoundRect(left, top, w, h, 2 * r, 2 * r);
-  }
-  if (d.GetBool(KeyOf(u"HasBorder")) && b > 0) {
-    g.ForeColor = d.GetColor(KeyOf(u"BorderColor"));
-    g.PenWidth = b;
-    g.PenHeight = b;
-    g.DrawRoundRect(left, top, w, h, 2 * r, 2 * r);
-  }
+  DrawBox(g, d, *this, b, left, top, d.GetInt(KeyOf(u"Height")));
   mFont->SetGraphics(g);
   qint64 x = 0;
   switch (d.GetInt(KeyOf(u"Alignment"))) {
@@ -578,20 +586,7 @@ void claButton::UpdateLines(claGraphics& g, const QStringList& lines, qint64 lef
   const claDynamicVariables& d = *Dyn();
   const Frame f = FrameOf(d, *this);
   const qint64 w = d.GetInt(KeyOf(u"Width"));
-  const qint64 h = HeightFor(lines.size());
-  const qint64 r = d.GetInt(KeyOf(u"BorderArc"));
-  if (d.GetBool(KeyOf(u"HasBackgroundColor"))) {
-    g.ForeColor = d.GetColor(KeyOf(u"BackgroundColor"));
-    g.PenWidth = f.border;
-    g.PenHeight = f.border;
-    g.FillRoundRect(left, top, w, h, 2 * r, 2 * r);
-  }
-  if (f.border > 0) {
-    g.ForeColor = d.GetColor(KeyOf(u"BorderColor"));
-    g.PenWidth = f.border;
-    g.PenHeight = f.border;
-    g.DrawRoundRect(left, top, w, h, 2 * r, 2 * r);
-  }
+  DrawBox(g, d, *this, f.border, left, top, HeightFor(lines.size()));
   mFont->SetGraphics(g);
   claStyledText::PageMeasure measure(g);
   const qint64 inner = w - 2 * f.border - f.left - f.right;
