@@ -10,7 +10,9 @@
 #include "claFont.h"
 #include "claFontList.h"
 #include "claGraphics.h"
+#include "claLabelLines.h"
 #include "claPadding.h"
+#include "claStyledText.h"
 #include "claStylesheets.h"
 
 #include <QRegularExpression>
@@ -498,6 +500,27 @@ void claButton::BuildPropertyRows(claPropertyRows& rows, bool) {
   rows.AppendPart(mEffects.get(), false);
 }
 
+namespace {
+// The box's fill and border in its normal look, `height` tall; `b` is its border's width.
+void DrawBox(claGraphics& g, const claDynamicVariables& d, const claItemPart& part, qint64 b, qint64 left, qint64 top,
+             qint64 height) {
+  const qint64 w = d.GetInt(part.KeyOf(u"Width"));
+  const qint64 r = d.GetInt(part.KeyOf(u"BorderArc"));
+  if (d.GetBool(part.KeyOf(u"HasBackgroundColor"))) {
+    g.ForeColor = d.GetColor(part.KeyOf(u"BackgroundColor"));
+    g.PenWidth = b;
+    g.PenHeight = b;
+    g.FillRoundRect(left, top, w, height, 2 * r, 2 * r);
+  }
+  if (d.GetBool(part.KeyOf(u"HasBorder")) && b > 0) {
+    g.ForeColor = d.GetColor(part.KeyOf(u"BorderColor"));
+    g.PenWidth = b;
+    g.PenHeight = b;
+    g.DrawRoundRect(left, top, w, height, 2 * r, 2 * r);
+  }
+}
+}  // namespace
+
 void claButton::Update(claGraphics& g, const QString& caption, qint64 left, qint64 top, bool /*flag*/) {
   const claDynamicVariables& d = *Dyn();
   const qint64 b = d.GetBool(KeyOf(u"HasBorder")) ? d.GetInt(KeyOf(u"BorderWidth")) : 0;
@@ -505,20 +528,7 @@ void claButton::Update(claGraphics& g, const QString& caption, qint64 left, qint
   const qint64 pt = d.GetInt(KeyOf(u"PaddingTop"));
   const qint64 pr = d.GetInt(KeyOf(u"PaddingRight"));
   const qint64 w = d.GetInt(KeyOf(u"Width"));
-  const qint64 h = d.GetInt(KeyOf(u"Height"));
-  const qint64 r = d.GetInt(KeyOf(u"BorderArc"));
-  if (d.GetBool(KeyOf(u"HasBackgroundColor"))) {
-    g.ForeColor = d.GetColor(KeyOf(u"BackgroundColor"));
-    g.PenWidth = b;
-    g.PenHeight = b;
-    g.FillRoundRect(left, top, w, h, 2 * r, 2 * r);
-  }
-  if (d.GetBool(KeyOf(u"HasBorder")) && b > 0) {
-    g.ForeColor = d.GetColor(KeyOf(u"BorderColor"));
-    g.PenWidth = b;
-    g.PenHeight = b;
-    g.DrawRoundRect(left, top, w, h, 2 * r, 2 * r);
-  }
+  DrawBox(g, d, *this, b, left, top, d.GetInt(KeyOf(u"Height")));
   mFont->SetGraphics(g);
   qint64 x = 0;
   switch (d.GetInt(KeyOf(u"Alignment"))) {
@@ -529,6 +539,68 @@ void claButton::Update(claGraphics& g, const QString& caption, qint64 left, qint
   }
   const qint64 y = b + pt;
   mFont->DrawString(g, caption, left + x, top + y, g.TextSize, 0, false, -1, 0);
+}
+
+namespace {
+// What the box keeps of its width and height for borders and paddings.
+struct Frame {
+  qint64 border, left, top, right, bottom;
+};
+Frame FrameOf(const claDynamicVariables& d, const claItemPart& part) {
+  const qint64 b = d.GetBool(part.KeyOf(u"HasBorder")) ? std::max<qint64>(0, d.GetInt(part.KeyOf(u"BorderWidth"))) : 0;
+  return {b, d.GetInt(part.KeyOf(u"PaddingLeft")), d.GetInt(part.KeyOf(u"PaddingTop")),
+          d.GetInt(part.KeyOf(u"PaddingRight")), d.GetInt(part.KeyOf(u"PaddingBottom"))};
+}
+}  // namespace
+
+QStringList claButton::CaptionLines(claGraphics& g, const QString& caption) const {
+  const Frame f = FrameOf(*Dyn(), *this);
+  const double room = double(std::max<qint64>(1, Dyn()->GetInt(KeyOf(u"Width")) - 2 * f.border - f.left - f.right));
+  mFont->SetGraphics(g);
+  claStyledText::PageMeasure measure(g);
+  QString text = caption;
+  text.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+  QStringList lines;
+  for (const QString& own : text.split(u'\n'))
+    for (const claLabelLines::Line& line : claLabelLines::Wrap(own, room, [&](const QString& s) { return measure.Width(s); }))
+      lines << line.text;
+  return lines;
+}
+
+qint64 claButton::CaptionLineHeight() const { return std::max<qint64>(1, mFont->Size()); }
+
+qint64 claButton::HeightFor(qsizetype lines) const {
+  const Frame f = FrameOf(*Dyn(), *this);
+  const qint64 own = Dyn()->GetInt(KeyOf(u"Height"));
+  return std::max(own, 2 * f.border + f.top + f.bottom + qint64(lines) * CaptionLineHeight());
+}
+
+QString claButton::LinesCss(qsizetype lines) const {
+  const Frame f = FrameOf(*Dyn(), *this);
+  const qint64 content = qint64(lines) * CaptionLineHeight();
+  if (content <= Dyn()->GetInt(KeyOf(u"Height")) - 2 * f.border - f.top - f.bottom) return {};
+  return QStringLiteral("min-height:") + QString::number(content) + QStringLiteral("px;");
+}
+
+void claButton::UpdateLines(claGraphics& g, const QStringList& lines, qint64 left, qint64 top) {
+  const claDynamicVariables& d = *Dyn();
+  const Frame f = FrameOf(d, *this);
+  const qint64 w = d.GetInt(KeyOf(u"Width"));
+  DrawBox(g, d, *this, f.border, left, top, HeightFor(lines.size()));
+  mFont->SetGraphics(g);
+  claStyledText::PageMeasure measure(g);
+  const qint64 inner = w - 2 * f.border - f.left - f.right;
+  const qint64 lineHeight = CaptionLineHeight();
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const double width = measure.Width(lines[i]);
+    qint64 x = f.border + f.left;
+    switch (d.GetInt(KeyOf(u"Alignment"))) {
+      case 1: x += qint64((double(inner) - width) * 0.5); break;
+      case 2: x += qint64(double(inner) - width); break;
+      default: break;
+    }
+    mFont->DrawString(g, lines[i], left + x, top + f.border + f.top + qint64(i) * lineHeight, g.TextSize, 0, false, -1, 0);
+  }
 }
 
 namespace {
@@ -565,8 +637,9 @@ qsizetype ReferenceLength(const QString& text, qsizetype at) {
 QString claButton::CaptionHtml(const QString& caption) {
   static const QRegularExpression tag(QStringLiteral("\\G<(/?)(b|i|u|em|strong|br)\\s*(/?)>"),
                                       QRegularExpression::CaseInsensitiveOption);
-  // Nearly every caption is plain text, which passes as it is.
-  if (std::none_of(caption.begin(), caption.end(), [](QChar c) {
+  // Nearly every caption is plain text with single blanks between its words, which passes as it is.
+  if (!caption.startsWith(u' ') && !caption.contains(QStringLiteral("  ")) &&
+      std::none_of(caption.begin(), caption.end(), [](QChar c) {
         const char16_t u = c.unicode();
         return u == u'<' || u == u'&' || u == u'>' || u == u'"' || u == u'\'';
       }))
@@ -574,8 +647,20 @@ QString claButton::CaptionHtml(const QString& caption) {
   QString out;
   out.reserve(caption.size() + 16);
   std::vector<QString> open;
+  // The caption's blanks as the editor lays them out (claLabelLines::PageBlanks): one that starts
+  // a line or follows an ordinary blank is a fixed one, so that a run shows whole.
+  bool fixNext = true;
   for (qsizetype i = 0; i < caption.size();) {
     const QChar c = caption[i];
+    if (c == u' ') {
+      out += fixNext ? QStringLiteral("&nbsp;") : QStringLiteral(" ");
+      fixNext = !fixNext;
+      ++i;
+      continue;
+    }
+    // A tag of emphasis leaves the blanks' count as it is; every character ends a run.
+    const bool fixBefore = fixNext;
+    fixNext = false;
     if (c == u'<') {
       const QRegularExpressionMatch m = tag.match(caption, i);
       if (m.hasMatch()) {
@@ -584,9 +669,11 @@ QString claButton::CaptionHtml(const QString& caption) {
         if (name == QLatin1String("br") && !closing) {
           out += QStringLiteral("<br>");
           i += m.capturedLength();
+          fixNext = true;
           continue;
         }
         if (name != QLatin1String("br") && !closing && !selfClosing) {
+          fixNext = fixBefore;
           open.push_back(name);
           out += u'<' + name + u'>';
           i += m.capturedLength();
@@ -595,6 +682,7 @@ QString claButton::CaptionHtml(const QString& caption) {
         if (closing && !selfClosing) {
           const auto it = std::find(open.rbegin(), open.rend(), name);
           if (it != open.rend()) {
+            fixNext = fixBefore;
             // Elements left open inside the one closed end with it, so the markup stays nested.
             while (open.back() != name) {
               out += QStringLiteral("</") + open.back() + u'>';

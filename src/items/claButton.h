@@ -42,6 +42,23 @@ class claButton : public claItemPart, public claPropertyRowSource {
   // Draws the box in its normal look with `caption` at (left, top), in page units.
   virtual void Update(claGraphics& g, const QString& caption, qint64 left, qint64 top, bool flag);
 
+  // A caption that wraps as a page wraps an element's text (a link or box, not a form's submit
+  // field, which keeps its value on one line): its lines as the page lays them out within the box's
+  // width less borders and paddings, in its font as the page measures it (claLabelLines: the runs
+  // of blanks CaptionHtml keeps, a word no line holds broken inside it). `caption` is the text the
+  // caption shows (claItemButton::CaptionText): each line break it holds starts a line.
+  QStringList CaptionLines(claGraphics& g, const QString& caption) const;
+  // The height of a caption line on the page (the font's size: the button's line height).
+  qint64 CaptionLineHeight() const;
+  // The box's height with `lines` caption lines: its own height, or what the lines need with the
+  // borders and paddings where that is more.
+  qint64 HeightFor(qsizetype lines) const;
+  // Draws the box in its normal look, HeightFor(lines) tall, with the caption's lines.
+  void UpdateLines(claGraphics& g, const QStringList& lines, qint64 left, qint64 top);
+  // The declarations that let the page hold `lines` caption lines, for a class beside Export's:
+  // the least height of the content, empty where the box's own height holds them.
+  QString LinesCss(qsizetype lines) const;
+
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 
   // A caption as the element's content: the simple markup a user types into a caption (b, i, u,

@@ -122,6 +122,11 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
   // The entry of the form's kind list; empty for a note, which sends nothing.
   virtual QString ExportKindWord() const { return QStringLiteral("text"); }
 
+  // Where the element's caption shows nothing (blanks and marks of no width only), the attribute that
+  // names its control on the page: an aria-label of the kind's name from the language table. Empty
+  // where the caption names the control.
+  QString BlankCaptionName() const;
+
   // The keys every element has, in the order its record carries them.
   static void DeclareCommon(claPropertyTable& t);
 

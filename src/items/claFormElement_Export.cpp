@@ -34,6 +34,18 @@ QString PhpEcho(const char* function, const QString& name) {
          QStringLiteral("'); ?>");
 }
 
+// Whether a caption typed as `text` shows no mark on the page: only blanks of any kind (tabs,
+// line ends, no-break and other spaces) and characters of no width (zero-width spaces and
+// joiners, soft hyphens, the byte order mark). Such a caption names nothing for a screen reader.
+bool ShowsNothing(const QString& text) {
+  return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+    switch (c.unicode()) {
+      case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF: case 0x00AD: return true;
+      default: return c.isSpace();
+    }
+  });
+}
+
 QString TextWithBreaks(const QString& text) {
   QString html = Html(text);
   html.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -42,6 +54,12 @@ QString TextWithBreaks(const QString& text) {
   return html;
 }
 }  // namespace
+
+QString claFormElement::BlankCaptionName() const {
+  if (!ShowsNothing(Record().GetString(u"DisplayName"))) return {};
+  return QStringLiteral(" aria-label=\"") + Attr(Multilingual::GetString(QStringLiteral("FormElementType") + ElementType)) +
+         u'"';
+}
 
 QString claFormElement::QuestionId(const ExportArgs& a) { return a.id + QStringLiteral("_question"); }
 
@@ -120,7 +138,7 @@ void claFormElementText::Event_Export(QString& markup, const ExportArgs& a) cons
   markup += QStringLiteral("<input type=\"") + QString::fromLatin1(TextTypeOf(type).input) + QStringLiteral("\" name=\"") +
             a.name + QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" value=\"") + value +
             QStringLiteral("\" class=\"") + Form().Fields->ExportTextStyle(a.html, a.build, a.formId, a.width) +
-            QStringLiteral(" formField\"") +
+            QStringLiteral(" formField\"") + BlankCaptionName() +
             Placeholder(d) + MaxLength(d) + TypingHints(d) + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
             u'>';
 }
@@ -134,7 +152,7 @@ void claFormElementTextarea::Event_Export(QString& markup, const ExportArgs& a) 
   const QString cls = Form().Fields->ExportTextAreaStyle(a.html, a.build, a.formId, a.width,
                                                         ReadAtLeast(u"Height", 1), d.GetInt(u"Resizable"));
   markup += QStringLiteral("<textarea name=\"") + a.name + QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" class=\"") +
-            cls + QStringLiteral(" formField\"") + Placeholder(d) + MaxLength(d) + TypingHints(d) +
+            cls + QStringLiteral(" formField\"") + BlankCaptionName() + Placeholder(d) + MaxLength(d) + TypingHints(d) +
             (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) + u'>' +
             (a.scriptCopy ? PhpEcho("sv_value", a.name) : Html(d.GetString(u"Text"))) + QStringLiteral("</textarea>");
 }
@@ -161,7 +179,7 @@ void claFormElementCheckbox::Event_Export(QString& markup, const ExportArgs& a) 
                                        : (d.GetBool(u"Checked") ? QStringLiteral(" checked") : QString());
   markup += QStringLiteral("<div class=\"formCheckboxRow\"><input type=\"checkbox\" name=\"") + a.name +
             QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" value=\"1\" class=\"") +
-            Form().Fields->ExportCheckboxStyle(a.html, a.build, a.formId) + QStringLiteral(" formCheckbox\"") + checked +
+            Form().Fields->ExportCheckboxStyle(a.html, a.build, a.formId) + QStringLiteral(" formCheckbox\"") + BlankCaptionName() + checked +
             (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) + QStringLiteral("><label for=\"") + a.id +
             QStringLiteral("\" class=\"") + a.labelClass + QStringLiteral("\">") + ErrorMark(a) + Html(GetCaption()) +
             QStringLiteral("</label></div>");
@@ -190,7 +208,7 @@ void claFormElementFile::Event_Export(QString& markup, const ExportArgs& a) cons
                                                   QStringLiteral("position:relative;\ndisplay:inline-block;\nvertical-align:top;"));
   markup += QStringLiteral("<div class=\"") + wrapper +
             QStringLiteral("\"><input type=\"file\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id +
-            QStringLiteral("\" class=\"formFile\"") + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
+            QStringLiteral("\" class=\"formFile\"") + BlankCaptionName() + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
             (d.GetBool(u"Multiple") ? QStringLiteral(" multiple") : QString()) + accept + QStringLiteral(">\n<label for=\"") +
             a.id + QStringLiteral("\" class=\"") + label + QStringLiteral(" formFileLabel\" data-caption=\"") + Attr(form.GetString(u"StringFileSelectFile")) +
             QStringLiteral("\" data-multiple-caption=\"") + Attr(form.GetString(u"StringFileFilesSelected")) +
@@ -218,8 +236,10 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) co
   };
   if (kind == 2) {
     const QString cls = fields.ExportRadioStyle(a.html, a.build, a.formId, *Form().DisplayFont);
-    markup += QStringLiteral("<div class=\"formRadioGroup\" role=\"radiogroup\" aria-labelledby=\"") + QuestionId(a) +
-              QStringLiteral("\">");
+    // A question that shows nothing names the group by the kind instead.
+    const QString groupName = BlankCaptionName();
+    markup += QStringLiteral("<div class=\"formRadioGroup\" role=\"radiogroup\"") +
+              (groupName.isEmpty() ? QStringLiteral(" aria-labelledby=\"") + QuestionId(a) + u'"' : groupName) + u'>';
     for (size_t i = 0; i < options.size(); ++i) {
       const QString id = a.id + u'_' + QString::number(i);
       markup += QStringLiteral("<div><input type=\"radio\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + id +
@@ -235,7 +255,7 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) co
                                 : fields.ExportPopupStyle(a.html, a.build, a.formId, a.width);
   markup += QStringLiteral("<select size=\"") + (kind == 0 ? QStringLiteral("3") : QStringLiteral("1")) +
             QStringLiteral("\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id + QStringLiteral("\" class=\"") +
-            cls + (kind == 1 ? QStringLiteral(" formPopup") : QString()) + u'"' +
+            cls + (kind == 1 ? QStringLiteral(" formPopup") : QString()) + u'"' + BlankCaptionName() +
             required + (multiple ? QStringLiteral(" multiple") : QString()) + u'>';
   // A popup shows its first option as chosen: a required one that the user gave no default starts
   // on an empty option, which the browser's check refuses, instead of passing on "Option 1".

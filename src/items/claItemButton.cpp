@@ -6,13 +6,18 @@
 #include "claButton.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
+#include "claGraphics.h"
 #include "claHtmlFile.h"
+#include "claThreadLocals.h"
+#include "claLabelLines.h"
 #include "claLink.h"
 #include "claProject.h"
 #include "claPropertySections.h"
 #include "claStylesheets.h"
 #include "claUsedMedia.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
 #include <QSet>
@@ -23,6 +28,9 @@ claItemButton::claItemButton() = default;
 claItemButton::~claItemButton() = default;
 
 namespace {
+// One measuring picture per thread: a build measures on its own thread.
+claThreadLocal<QImage> tMeasurePicture([] { return QImage(1, 1, QImage::Format_ARGB32_Premultiplied); });
+
 void DeclareButton(claPropertyTable& t) {
   claPageItem::DeclareCommon(t);
   t.Add(u"UseAsLink", true);
@@ -66,14 +74,21 @@ void claItemButton::Event_UseMedia(claUsedMedia* used) {
   mButton->CallUseMedia(used);
 }
 
-void claItemButton::Event_CalculateMinMax() {
-  // The button's own padding and border lie inside its width and height already.
-  MinWidth = Dyn().Value(mButton->KeyOf(u"Width")).ToInt64();
-  MinHeight = Dyn().Value(mButton->KeyOf(u"Height")).ToInt64();
+QStringList claItemButton::CaptionLines() const {
+  QPainter painter(&*tMeasurePicture);
+  claGraphics g(painter, 1.0);
+  return mButton->CaptionLines(g, CaptionText(Dyn().GetString(u"ButtonCaption")));
 }
 
-void claItemButton::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64, qint64, bool printing) {
-  mButton->Update(g, CaptionText(Dyn().GetString(u"ButtonCaption")), x, y, printing);
+void claItemButton::Event_CalculateMinMax() {
+  // The button's own padding and border lie inside its width and height already; a caption its
+  // width does not hold wraps, and the box grows down by the lines it adds.
+  MinWidth = Dyn().Value(mButton->KeyOf(u"Width")).ToInt64();
+  MinHeight = mButton->HeightFor(CaptionLines().size());
+}
+
+void claItemButton::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64, qint64, bool) {
+  mButton->UpdateLines(g, mButton->CaptionLines(g, CaptionText(Dyn().GetString(u"ButtonCaption"))), x, y);
 }
 
 void claItemButton::Event_BuildPropertiesSelected(claPropertySections* properties) {
@@ -92,16 +107,19 @@ void claItemButton::Event_BuildPropertiesSelected(claPropertySections* propertie
 
 void claItemButton::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64, qint64) {
   const claDynamicVariables& d = Dyn();
-  const QString wrapper =
-      website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonWrapper"), QStringLiteral("line-height:0px;"));
+  // The caption breaks where the editor breaks it: a word no line holds inside it.
+  const QString wrapper = website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonWrapper"),
+                                                  QStringLiteral("line-height:0px;\n") + claLabelLines::WrapCss());
   const QString caption = claButton::CaptionHtml(d.GetString(u"ButtonCaption"));
+  QString button = mButton->Export(file, website);
+  // A box its caption's lines outgrow is as tall as the editor draws it.
+  if (const QString lines = mButton->LinesCss(CaptionLines().size()); !lines.isEmpty())
+    button += u' ' + website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonLines"), lines);
   if (d.GetBool(u"UseAsLink")) {
     const claLink::Address link = mLink->StoredAddress(d.Value(u"Link"), file, website);
-    const QString button = mButton->Export(file, website);
     file.WritePieces({u"<div class=\""_html, wrapper, u"\"><a href=\""_html, link.address, u"\""_html, link.params,
                       u" class=\""_html, button, u"\">"_html, caption, u"</a></div>"_html});
   } else {
-    const QString button = mButton->Export(file, website);
     file.WritePieces({u"<div class=\""_html, wrapper, u"\"><div class=\""_html, button, u"\">"_html, caption,
                       u"</div></div>"_html});
   }

@@ -2,6 +2,7 @@
 
 #include "claPageItem.h"
 
+#include <QStringList>
 #include <memory>
 
 class claButton;
@@ -19,6 +20,8 @@ class claItemButton : public claPageItem {
 
   // The caption as the editor shows it: its text without the markup, references resolved.
   static QString CaptionText(const QString& caption);
+  // The caption's lines as the editor draws them and the page lays them out in the box.
+  QStringList CaptionLines() const;
 
  protected:
   const claPropertyTable& Event_Table() const override;

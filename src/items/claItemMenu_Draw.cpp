@@ -53,31 +53,12 @@ std::vector<claItemMenu::LabelLine> claItemMenu::PlaceLabel(claGraphics& g, cons
                                                            qint64 alignment) {
   claStyledText::PageMeasure measure(g);
   std::vector<LabelLine> lines;
-  QString line;
-  double lineWidth = 0;
-  // Greedy over the pieces between the places a line may break (claLineBreaks): a blank between
-  // words, or inside a word after a hyphen; a piece wider than the line stands alone on it.
-  for (const QString& word : claLabelLines::Words(claLabelLines::PageBlanks(title))) {
-    qsizetype from = 0;
-    std::vector<qsizetype> ends = claLineBreaks::Inside(word);
-    ends.push_back(word.size());
-    for (const qsizetype end : ends) {
-      const QString piece = word.mid(from, end - from);
-      const QString joint = from == 0 && !line.isEmpty() ? QStringLiteral(" ") : QString();
-      from = end;
-      const QString longer = line + joint + piece;
-      const double longerWidth = measure.Width(longer);
-      if (line.isEmpty() || longerWidth <= width + 1e-6) {
-        line = longer;
-        lineWidth = longerWidth;
-      } else {
-        lines.push_back({line, 0, lineWidth});
-        line = piece;
-        lineWidth = measure.Width(piece);
-      }
-    }
-  }
-  if (!line.isEmpty() || lines.empty()) lines.push_back({line, 0, lineWidth});
+  // Broken where the page breaks it (claLabelLines): at a blank between words, inside a word after
+  // a hyphen, and a piece no line holds between two characters, as the entry's overflow-wrap does.
+  for (const QString& line : claLabelLines::Break(claLabelLines::PageBlanks(title), [&](const QString& shown) {
+         return measure.Width(shown) <= width + 1e-6;
+       }))
+    lines.push_back({line, 0, measure.Width(line)});
   for (LabelLine& l : lines) {
     const double room = std::max(0.0, width - l.width);
     l.x = alignment == 1 ? room * 0.5 : alignment == 2 ? room : 0;

@@ -145,11 +145,14 @@ QImage OwnPicture(const claDynamicVariables& d, claProject* project, double& div
 }  // namespace
 
 namespace {
-// The caption's lines as the button shows them: a "<br>" in the label starts a new one.
+// The caption's lines as the button shows them: a "<br>" in the label starts a new one, and each
+// keeps its runs of blanks as the page does (claButton::CaptionHtml).
 QStringList CaptionLines(const QString& label) {
   QString text = claItemButton::CaptionText(label);
   text.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
-  return text.split(u'\n');
+  QStringList lines = text.split(u'\n');
+  for (QString& line : lines) line = claLabelLines::PageBlanks(line);
+  return lines;
 }
 }  // namespace
 
@@ -173,7 +176,8 @@ claItemProduct::ButtonSize claItemProduct::BuiltInButtonSize(qint64 room) const 
   for (const QString& line : lines) widest = std::max(widest, g.StringWidth(line));
   const auto side = [](qint64 v, qint64 least) { return std::clamp<qint64>(v, least, kMaxFrameSide); };
   qint64 width = side(around(widest), kBuiltInWidth);
-  const qint64 frame = side(room, kBuiltInWidth);
+  // The least size gives way to a frame narrower than it: the button never runs past its frame.
+  const qint64 frame = side(room, 1);
   bool wrapped = false;
   if (width > frame) {
     // Each of the label's own lines broken where the page breaks it (claLabelLines).

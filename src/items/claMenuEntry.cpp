@@ -7,6 +7,7 @@
 #include "claDynamicVariables.h"
 #include "claEffects.h"
 #include "claFont.h"
+#include "claLabelLines.h"
 #include "claPadding.h"
 #include "claStylesheets.h"
 
@@ -112,6 +113,8 @@ QString claMenuEntry::Block(const Look& look, qint64 width, qint64 height, bool 
   css += look.border->Export();
   css += look.background->Export(html, website, preload);
   css += look.font->Export(false);
+  // A word wider than the entry breaks inside it, where the editor's label breaks it.
+  css += claLabelLines::WrapCss();
   switch (Alignment()) {
     case 0: css += QStringLiteral("text-align:left;"); break;
     case 1: css += QStringLiteral("text-align:center;"); break;

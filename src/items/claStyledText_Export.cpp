@@ -188,8 +188,13 @@ constexpr qsizetype kReadAhead = 16;
 // then every CR as a line break and, outside links, every TAB in a wrapper that keeps its width.
 // Nearly all of a text needs none of this: blocks of characters are tested and copied in one step,
 // and only a character that needs its page form is handled on its own (in UTF-8 markup also every
-// character from U+0080 on, which takes more than a byte). `atStart`: no word before the piece on
-// its line, so that a leading blank must be a fixed one to show.
+// character from U+0080 on, which takes more than a byte).
+//
+// Blanks follow one rule over a whole line, across pieces, that the editor's layout reads too
+// (claStyledText::Update): a blank that starts a line (after a paragraph's start or a line break)
+// or follows an ordinary blank is a fixed one, every other blank an ordinary one. The page then
+// breaks only after an ordinary blank and shows every blank of a run. `fixFirst`: a blank that
+// opens the piece is a fixed one; FixNext answers the same for the piece after it.
 template <class Char>
 class HtmlTextWriter {
  public:
@@ -199,9 +204,9 @@ class HtmlTextWriter {
 
   // `opening` is written before the text, `end` and `closing` after it: the tags of a piece go with
   // its text in one step, with room made once for all of it.
-  HtmlTextWriter(HtmlSink<Char>& out, View opening, QStringView text, View end, View closing, bool link, bool atStart)
+  HtmlTextWriter(HtmlSink<Char>& out, View opening, QStringView text, View end, View closing, bool link, bool fixFirst)
       : mOut(out), mChars(text.utf16()), mSize(text.size()), mTail(qsizetype(end.size() + closing.size())), mLink(link),
-        mAtStart(atStart), mEnd(end), mClosing(closing) {
+        mFixFirst(fixFirst), mEnd(end), mClosing(closing), mFixNext(fixFirst) {
     const qsizetype room = qsizetype(opening.size()) + mSize + mTail + kSpare;
     mDst = out.Reserve(room);
     mLimit = mDst + room;
@@ -214,6 +219,8 @@ class HtmlTextWriter {
     // The room left holds the tags: every step keeps room for the characters left and them.
     mDst = CopyTag(CopyTag(mDst, mEnd), mClosing);
   }
+  // Whether a blank right after the piece is a fixed one (after Write).
+  bool FixNext() const { return mFixNext; }
 
  private:
   // The longest form of one character, the TAB wrapper, is 38 characters, and a block store writes
@@ -290,12 +297,12 @@ class HtmlTextWriter {
   void One() {
     const char16_t c = mChars[mI];
     if (c == u' ') {
-      // A leading blank is fixed on its own and starts no pair; of more blanks in a row, every
-      // second one is fixed, as GetHtmlString does.
-      if ((mI == 0 && mAtStart) || ++mBlanks % 2 == 0) Put(F::nbsp, mI);
+      if (mFixNext) Put(F::nbsp, mI);
       else *mDst++ = Char(c);
+      mFixNext = !mFixNext;
     } else {
-      mBlanks = 0;
+      // A line break starts a line, whose first blank the page would drop unless fixed.
+      mFixNext = c == u'\r';
       switch (c) {
         case u'&': Put(F::amp, mI); break;
         case u'<': Put(F::lt, mI); break;
@@ -346,11 +353,14 @@ class HtmlTextWriter {
     qsizetype i = 0;
     Char* dst = mDst;
     // A blank that leads the piece where it must be fixed is left to One.
-    qsizetype end = mAtStart && chars[0] == u' ' ? 0 : run(chars, 0, size, dst);
+    qsizetype end = mFixFirst && chars[0] == u' ' ? 0 : run(chars, 0, size, dst);
+    const auto copied = [&] {
+      // A blank the kernel copies follows a character: an ordinary one.
+      if (end > i) mFixNext = chars[end - 1] == u' ';
+    };
     while (end < size) {
       dst += end - i;
-      // The blanks in a row before the character to look at are at most the one copied last.
-      if (end > i) mBlanks = chars[end - 1] == u' ' ? 1 : 0;
+      copied();
       mI = end;
       mDst = dst;
       One();
@@ -358,6 +368,7 @@ class HtmlTextWriter {
       dst = mDst;
       end = i < size ? run(chars, i, size, dst) : size;
     }
+    copied();
     mDst = dst + (end - i);
   }
 
@@ -365,20 +376,22 @@ class HtmlTextWriter {
   const char16_t* const mChars;
   const qsizetype mSize;
   const qsizetype mTail;  // characters of the end tags
-  const bool mLink, mAtStart;
+  const bool mLink, mFixFirst;
   const View mEnd, mClosing;
   Char* mDst = nullptr;
   const Char* mLimit = nullptr;
   qsizetype mI = 0;
-  int mBlanks = 0;  // blanks in a row before mI
+  bool mFixNext;  // the blank at mI is a fixed one
 };
 
 // One piece of the page: its start tag, its text as it stands in the page, its end tag and, when it
 // ends a paragraph, the paragraph's.
 template <class Char>
-void AppendPiece(HtmlSink<Char>& out, MarkupView<Char> opening, QStringView text, MarkupView<Char> end,
-                 MarkupView<Char> closing, bool link, bool atStart) {
-  HtmlTextWriter<Char>(out, opening, text, end, closing, link, atStart).Write();
+bool AppendPiece(HtmlSink<Char>& out, MarkupView<Char> opening, QStringView text, MarkupView<Char> end,
+                 MarkupView<Char> closing, bool link, bool fixFirst) {
+  HtmlTextWriter<Char> writer(out, opening, text, end, closing, link, fixFirst);
+  writer.Write();
+  return writer.FixNext();
 }
 
 // A long text's markup mostly holds no line end; then the output file need not look for one.
@@ -567,12 +580,11 @@ void claStyledText::ExportPrepared(claHtmlFile& html, claCreateWebsite& website,
     MarkupView<Char> listClosing;  // of the list open
     qint64 previousType = 0;
     bool paragraphStart = true;
-    bool afterCharacter = false;  // the piece before ends in a character
+    bool fixNext = true;  // a blank that opens the next piece is a fixed one
     for (const claStyledTextPieces::Piece& piece : pieces) {
       claStyle& run = *piece.run;
       RunLook& look = looks.Of(run, piece.format);
       const qint64 type = look.type;
-      const bool withinLine = !paragraphStart && afterCharacter;
       if (!listClosing.empty() && type != previousType) {
         sink.Put(listClosing);
         listClosing = {};
@@ -663,13 +675,12 @@ void claStyledText::ExportPrepared(claHtmlFile& html, claCreateWebsite& website,
         }
         sink.Holds(look.opening);
       }
-      AppendPiece<Char>(sink, Tag<Char>(look.opening, look.openingBytes), scan.TextOf(piece),
-                        look.hasLink ? F::linkEnd : F::spanEnd,
-                        piece.endsParagraph ? Tag<Char>(closing->blockClosing, closing->blockClosingBytes)
-                                            : MarkupView<Char>(),
-                        look.hasLink, !withinLine);
+      fixNext = AppendPiece<Char>(sink, Tag<Char>(look.opening, look.openingBytes), scan.TextOf(piece),
+                                  look.hasLink ? F::linkEnd : F::spanEnd,
+                                  piece.endsParagraph ? Tag<Char>(closing->blockClosing, closing->blockClosingBytes)
+                                                      : MarkupView<Char>(),
+                                  look.hasLink, paragraphStart || fixNext);
       paragraphStart = piece.endsParagraph;
-      afterCharacter = piece.endsInCharacter;
     }
     if (!paragraphStart) sink.Put(Tag<Char>(closing->blockClosing, closing->blockClosingBytes));
     if (!listClosing.empty()) sink.Put(listClosing);

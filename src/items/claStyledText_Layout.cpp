@@ -410,6 +410,9 @@ double claStyledText::Layout(double left, double top, double width) {
     // breaks there shows after it (a soft hyphen's), 0 for nothing.
     bool breakAfter;
     double hyphen;
+    // Its blank is a fixed one on the page (the export's rule: one that starts a line or follows
+    // an ordinary blank): no line breaks after it, and its room counts within the line.
+    bool fixedBlank = false;
   };
   std::vector<Item> items;
   size_t wordCount = 0;
@@ -417,16 +420,28 @@ double claStyledText::Layout(double left, double top, double width) {
   items.reserve(wordCount);
   LaidWords.reserve(wordCount);
   qint64 pos = 0;
+  bool fixNext = true;  // the next blank is a fixed one on the page
   for (qint64 r = 1; r <= RunCount(); ++r) {
     claStyle& run = Run(r);
     const RunMetrics& m = Metrics(r);
     for (qsizetype w = 1; w < run.WordText.size(); ++w) {
       const QString& text = run.WordText.at(w);
       const bool endsRun = w == run.WordText.size() - 1;
+      // A blank stands only at a word's end.
+      bool fixedBlank = false;
+      for (const QChar c : text) {
+        if (c == u' ') {
+          fixedBlank = fixNext;
+          fixNext = !fixNext;
+        } else {
+          fixNext = c == u'\r';
+        }
+      }
       const std::vector<RunMetrics::Piece>& pieces = m.pieces[size_t(w)];
       if (pieces.empty()) {
         const qint64 n = CodePoints(text);
-        items.push_back({r, qint64(w), pos, n, m.words[size_t(w)], Separator(text), endsRun, 0, text.size(), false, 0});
+        items.push_back(
+            {r, qint64(w), pos, n, m.words[size_t(w)], Separator(text), endsRun, 0, text.size(), false, 0, fixedBlank});
         pos += n;
         continue;
       }
@@ -438,7 +453,7 @@ double claStyledText::Layout(double left, double top, double width) {
         const qint64 n = CodePoints(piece.toString());
         const double hyphen = !last && piece.back() == QChar(claLineBreaks::kSoftHyphen) ? m.hyphen : 0;
         items.push_back({r, qint64(w), pos, n, pieces[k].width, last ? Separator(text) : QChar(), last && endsRun, from,
-                         piece.size(), !last, hyphen});
+                         piece.size(), !last, hyphen, last && fixedBlank});
         pos += n;
         from = pieces[k].end;
       }
@@ -518,6 +533,8 @@ double claStyledText::Layout(double left, double top, double width) {
     xs.clear();
     onLine.clear();
     double pen = 0, lineWidth = 0, stretchable = 0;
+    // The width of an item's fixed blank, which its piece holds (0 for any other item).
+    const auto fixedRoom = [&](const Item& it) { return it.fixedBlank ? Metrics(it.run).space : 0.0; };
     size_t j = idx;
     bool hardBreak = false, brokeInside = false;
     paragraphStart = false;
@@ -525,10 +542,16 @@ double claStyledText::Layout(double left, double top, double width) {
       double p = pen;
       const size_t lineWords = xs.size();
       size_t k = j;
+      double fixedBlanks = 0;
       for (;; ++k) {
         xs.push_back(p);
         p += items[k].width;
         if (items[k].sep == u'\t') p = NextTabStop(p, Metrics(items[k].run).tab);
+        if (items[k].fixedBlank && k + 1 < items.size()) {
+          p += fixedRoom(items[k]);
+          ++fixedBlanks;
+          continue;
+        }
         if (items[k].sep == u' ' || items[k].sep == u'\r' || items[k].breakAfter || k + 1 == items.size()) break;
       }
       // A line that ends after a soft hyphen shows the hyphen, which must fit too.
@@ -550,6 +573,7 @@ double claStyledText::Layout(double left, double top, double width) {
           onLine.push_back(items[q]);
           at += items[q].width;
           if (items[q].sep == u'\t') at = NextTabStop(at, Metrics(items[q].run).tab);
+          if (q < k) at += fixedRoom(items[q]);
         }
         if (q > k) {
           // Only a tab's stop reached past the line: the words themselves fit.
@@ -613,6 +637,7 @@ double claStyledText::Layout(double left, double top, double width) {
       for (size_t q = j; q <= k; ++q) onLine.push_back(items[q]);
       // The piece's trailing blank hangs past the line's end; a soft hyphen shows if the line ends here.
       lineWidth = p + items[k].hyphen;
+      stretchable += fixedBlanks;
       j = k + 1;
       if (items[k].sep == u' ') {
         pen = p + Metrics(items[k].run).space;

@@ -155,7 +155,9 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
   ASSERT_FALSE(files.isEmpty());
   const QStringList titles = {QStringLiteral("Team"), QStringLiteral("Häufig gestellte Fragen und Antworten"),
                               QStringLiteral("Rechtsschutzversicherungen"), QStringLiteral("Our work in pictures"),
-                              QStringLiteral("Kinder-und-Jugend-Angebote"), QStringLiteral("Fragen/Antworten zu E-Mail-Adressen")};
+                              QStringLiteral("Kinder-und-Jugend-Angebote"), QStringLiteral("Fragen/Antworten zu E-Mail-Adressen"),
+                              // 60 letters, wider than any entry: it breaks inside, as overflow-wrap does.
+                              QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitänsmützenaufbewahrun")};
   // Each label's lines: the text and the left edge (from the entry's left) of its letters' boxes.
   const QString script = QStringLiteral(R"(
     const out = {};
@@ -170,10 +172,11 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
           const rects = [...range.getClientRects()].filter(r => r.width > 0);
           if (!rects.length) continue;
           const b = rects[0];
-          if (top === null || Math.abs(b.top - top) > 1) { lines.push({text: '', left: b.left - entry.left}); top = b.top; }
+          if (top === null || Math.abs(b.top - top) > 1) { lines.push({text: '', left: b.left - entry.left, right: 0}); top = b.top; }
           lines[lines.length - 1].text += n.data[i];
+          lines[lines.length - 1].right = Math.max(lines[lines.length - 1].right, b.right - entry.left);
         }
-      out[a.textContent.trim()] = {lines: lines.map(l => ({text: l.text.trim(), left: l.left})),
+      out[a.textContent.trim()] = {lines: lines.map(l => ({text: l.text.trim(), left: l.left, right: l.right})),
                                    width: entry.width, overflow: getComputedStyle(a).overflow};
     }
     return out;)");
@@ -227,6 +230,9 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
       for (size_t i = 0; i < editor.size() && i < size_t(lines.size()); ++i)
         EXPECT_NEAR(double(b.left + pad.left) + editor[i].x, lines[int(i)].toObject()[QStringLiteral("left")].toDouble(), 1.5)
             << "line " << i + 1 << " starts where the site starts it";
+      for (const QJsonValue& l : lines)
+        EXPECT_LE(l.toObject()[QStringLiteral("right")].toDouble(), double(entryWidth) + 0.5)
+            << l.toObject()[QStringLiteral("text")].toString().toStdString() << ": inside its entry on the site";
     }
   }
 }

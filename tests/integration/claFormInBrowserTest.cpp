@@ -379,6 +379,62 @@ TEST_F(FormInBrowser, EveryFieldKindPassesTheCheckerAndARadioRowIsAGroupWithItsQ
   EXPECT_TRUE(named) << "the browser names the radio group by its question";
 }
 
+// Regression: a caption of blanks only left its field without a name, on the page and on the
+// error page of the form's script (axe: "label", "select-name", critical). Every field kind, each
+// captioned with another kind of blank: each control is named by its kind, as the language table
+// names it, and axe finds nothing serious on either page.
+TEST_F(FormInBrowser, ACaptionOfBlanksOnlyNamesItsFieldByItsKind) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  const struct {
+    const char* kind;
+    const char* name;
+    qint64 select;  // the selection's presentation; -1: not a selection
+    QString caption;
+    const char* shown;  // the kind's name from the language table
+  } blanks[] = {
+      {"Text", "blankText", -1, QStringLiteral("   "), "Text field"},
+      {"Textarea", "blankArea", -1, QStringLiteral("\t \t"), "Text area"},
+      {"Select", "blankList", 0, QString(2, QChar(0x00A0)), "Selection"},
+      {"Select", "blankPopup", 1, QString(QChar(0x200B)) + u' ', "Selection"},
+      {"Select", "blankRadios", 2, QStringLiteral(" \r\n "), "Selection"},
+      {"Checkbox", "blankBox", -1, QString(QChar(0x3000)), "Check box"},
+      {"File", "blankFile", -1, QStringLiteral(" "), "File upload"},
+  };
+  project.Dyn().Assign(u"MetaTagLanguage", QStringLiteral("en"));
+  QStringList selectors;
+  for (const auto& b : blanks) {
+    claFormElement& e = Add(b.kind, b.name, 100);
+    e.Record().Assign(u"DisplayName", b.caption);
+    if (b.select >= 0) e.Record().Assign(u"Kind", b.select);
+    selectors << (b.select == 2 ? QStringLiteral("[role=radiogroup]") : QStringLiteral("#form7_") + QLatin1String(b.name));
+  }
+  BuildAndServe();
+  claBrowserProbe browser;
+  const QString names = QStringLiteral("return [%1].map(s => document.querySelector(s) ?"
+                                       " document.querySelector(s).getAttribute('aria-label') : 'missing ' + s);")
+                            .arg(u'\'' + selectors.join(QStringLiteral("', '")) + u'\'');
+  claBrowserProbe::Options fresh;
+  fresh.accessibility = true;
+  fresh.script = names;
+  // The browser takes "call me" as a telephone number; the mail script answers with its error page.
+  claBrowserProbe::Options faulty = Filled(QStringLiteral("call me"), Upload());
+  faulty.accessibility = true;
+  faulty.scriptWhen = kAnswered;
+  faulty.script = QStringLiteral("if (!location.pathname.endsWith('.php')) return 'not the error page';\n") + names;
+  for (const auto& [page, options] : {std::pair{"page", fresh}, std::pair{"error page", faulty}}) {
+    SCOPED_TRACE(page);
+    const claBrowserProbe::Result r = browser.Open(PageUrl(), options);
+    ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+    const QJsonArray seen = r.value.toArray();
+    ASSERT_EQ(seen.size(), qsizetype(std::size(blanks))) << r.value.toString().toStdString();
+    for (size_t i = 0; i < std::size(blanks); ++i)
+      EXPECT_EQ(seen[qsizetype(i)].toString().toStdString(), blanks[i].shown) << blanks[i].name;
+    EXPECT_EQ(claBrowserProbe::SeriousViolations(r).join(u'\n').toStdString(), "") << "axe finds every field named";
+  }
+  EXPECT_TRUE(Mails().isEmpty());
+}
+
 // A picture send button at its picture's size shows its mouse-over and press pictures, and a
 // click on it sends the form.
 TEST_F(FormInBrowser, APictureSendButtonSwapsItsPictureAndSends) {

@@ -47,6 +47,7 @@ struct Case {
   qint64 besideAt;      // the left edge of a block beside the button; 0: none
   bool staysOneLine;    // the caption fits the room: the frame widens and keeps it on one line
   bool atBreaks = false;  // every line ends at a blank or where a page's line may end inside a word
+  qint64 width = 0;       // the frame's width as the owner left it; 0: the new product's
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -63,6 +64,7 @@ class ProductButtonFit : public ::testing::TestWithParam<Case>, public claShopFi
     product = AddProduct(index, QStringLiteral("PRO-1"), QStringLiteral("Tea"), 4.5, 100);
     product->Dyn().Assign(u"Left", c.left);
     product->Dyn().Assign(u"Label", QString::fromUtf8(c.label));
+    if (c.width > 0) product->Dyn().Assign(u"Width", c.width);
     if (c.besideAt > 0) claSiteFixtures::AddItem(*project, AreaOf(index), 0, c.besideAt, 90, 60, 60, claColor(200, 0, 0));
     claDynamicVariables& d = *Shop().Dyn();
     d.Assign(Shop().KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
@@ -188,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a label with its own breaks and a long word", "Jetzt<br>Rechtsschutzversicherungsgesellschaften", 980, 20,
              180, false},
         Case{"a label the room holds widens the frame", "In den Warenkorb", 980, 20, 400, true},
+        Case{"the German label in a frame narrower than the least button", "In den Warenkorb", 320, 200, 0, false, false,
+             120},
         Case{"a hyphenated compound breaks after its hyphens", "Kinder-und-Jugend-Rechtsschutz-Angebote", 320, 120, 0,
              false, true},
         Case{"a web address breaks after its hyphens only", "www.familien-und-jugend.de/kurse-angebote", 320, 120, 0,

@@ -1,6 +1,8 @@
 // The page of shapes, link areas and buttons in a visitor's browser: every figure where and as
 // large as the editor shows it, drawn as the editor paints it, and valid for the Nu Html Checker.
 #include "claBrowserProbe.h"
+#include "claButton.h"
+#include "claItemButton.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claExportPages.h"
@@ -129,8 +131,10 @@ TEST(ShapeItemsInBrowser, EveryFigureStandsAndLooksAsInTheEditor) {
         << Describe(seen.value(QStringLiteral("outer")));
     qint64 w = b.width, h = b.height;
     if (item->Type() == QLatin1String("Button")) {
+      // The box is its own size, or as tall as the caption's lines need where they wrap.
+      const auto& button = static_cast<const claItemButton&>(*item);
       w = d.GetInt(u"ButtonWidth");
-      h = d.GetInt(u"ButtonHeight");
+      h = button.Button().HeightFor(button.CaptionLines().size());
     } else if (item->Type() == QLatin1String("Shape") && d.Lookup(u"Shape", claValue()) == claValue(qint64(3))) {
       h = d.GetInt(u"BorderWidth");
     }

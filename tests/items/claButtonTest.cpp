@@ -271,3 +271,26 @@ TEST(ButtonCaption, SimpleMarkupTakesEffectEverythingElseIsText) {
   for (const auto& c : cases)
     EXPECT_EQ(claButton::CaptionHtml(QString::fromUtf8(c.typed)).toStdString(), std::string(c.written)) << c.typed;
 }
+
+// Regression: a caption's runs of blanks went out as plain blanks, which the page collapsed into
+// one while the editor drew them all. Every blank that starts a line or follows an ordinary one is
+// a fixed one, as the editor lays the caption out (claLabelLines::PageBlanks); tags of emphasis
+// leave the run as it is, a line break starts a line.
+TEST(ButtonCaption, RunsOfBlanksAreKeptAsTheEditorLaysThemOut) {
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {
+      {"a b", "a b"},
+      {"a  b", "a &nbsp;b"},
+      {"a   b", "a &nbsp; b"},
+      {" a", "&nbsp;a"},
+      {"  a  ", "&nbsp; a &nbsp;"},
+      {"a<br> b", "a<br>&nbsp;b"},
+      {"a <b> b</b>", "a <b>&nbsp;b</b>"},
+      {"a &amp;  b", "a &amp; &nbsp;b"},
+      {"a\t\tb", "a\t\tb"},  // tabs collapse on the page and in the editor alike
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(claButton::CaptionHtml(QString::fromUtf8(c.typed)).toStdString(), std::string(c.written)) << c.typed;
+}

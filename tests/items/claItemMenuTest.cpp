@@ -435,14 +435,18 @@ TEST_F(MenuDrawing, ALabelThatDoesNotFitItsEntryBreaksAsTheSiteBreaksIt) {
   } rows[] = {
       {"Team", 1},
       {"About our whole team", 2},
-      {"Datenschutzerklärung", 1},
-      {"Zur Datenschutzerklärung", 2},
+      // Words wider than the entry: broken inside, as the page's overflow-wrap breaks them.
+      {"Datenschutzerklärung", 2},
+      {"Zur Datenschutzerklärung", 3},
+      {"Donaudampfschifffahrtsgesellschaftskapitänsmützenaufbewahrun", 4},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.title);
     const QString title = QString::fromUtf8(row.title);
     project.GetPage(2)->Dyn().Assign(u"MenuTitle", title);
-    EXPECT_EQ(claItemMenu::LabelLines(measure, title, 110).join(u' '), title) << "a word lost or broken inside";
+    const QStringList lines = claItemMenu::LabelLines(measure, title, 110);
+    EXPECT_EQ(lines.join(QString()).remove(u' '), QString(title).remove(u' ')) << "every letter shown, none twice";
+    for (const QString& line : lines) EXPECT_LE(measure.StringWidth(line), 110.5) << line.toStdString();
     canvas.fill(Qt::white);
     Draw(*menu, 400);
     // The rows the label's letters take, and how far right they reach.
@@ -459,10 +463,8 @@ TEST_F(MenuDrawing, ALabelThatDoesNotFitItsEntryBreaksAsTheSiteBreaksIt) {
     ASSERT_GE(first, 0) << "no label drawn";
     const int drawn = 1 + int((last - first + 1) / (size * 1.2));
     EXPECT_EQ(drawn, row.lines) << "rows " << first << " to " << last << " at size " << size;
-    // Past the entry's side only where a word is wider than the entry: whole, not cut there.
-    double widest = 0;
-    for (const QString& word : title.split(u' ')) widest = std::max(widest, measure.StringWidth(word));
-    EXPECT_EQ(rightmost > 110, widest > 110) << "reaching to " << rightmost;
+    // Never past the entry's side: a word wider than the entry breaks inside it.
+    EXPECT_LE(rightmost, 110) << "reaching to " << rightmost;
   }
 }
 

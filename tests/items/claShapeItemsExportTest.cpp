@@ -507,7 +507,8 @@ TEST_F(ShapeExport, AButtonIsALinkOrABoxInItsWrapper) {
   const QString cls = ClassOf(link, QStringLiteral("buttonLink"));
   EXPECT_EQ(link, QStringLiteral("<div class=\"") + wrapper + QStringLiteral("\"><a href=\"\" class=\"") + cls +
                       QStringLiteral("\">Lorem ipsum</a></div>"));
-  EXPECT_EQ(Rule(wrapper), u'.' + wrapper + QStringLiteral(" {\n\tline-height:0px;\n}"));
+  // A word wider than the button breaks inside it, as the editor breaks it.
+  EXPECT_EQ(Rule(wrapper), u'.' + wrapper + QStringLiteral(" {\n\tline-height:0px;\n\toverflow-wrap:anywhere;\n}"));
 
   button->Dyn().Assign(u"UseAsLink", false);
   button->Dyn().Assign(u"Link", claSiteFixtures::PageLink(*target));
