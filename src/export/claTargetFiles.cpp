@@ -1,4 +1,5 @@
 #include "claTargetFiles.h"
+#include "Multilingual.h"
 
 #include "claException.h"
 
@@ -233,7 +234,7 @@ QString MakeSibling(const QString& target, const QString& tag, int* known) {
     const int error = errno;
     if (known && *known >= 0) Release(gStagings[std::exchange(*known, -1)]);
     // A folder that may not be written or is full is no name taken.
-    if (error != EEXIST) throw claFileSystemException::Of(QStringLiteral("Cannot create the folder"), path, error);
+    if (error != EEXIST) throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotCreateFolder"), QStringLiteral("Cannot create the folder")), path, error);
   }
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claRunOwner.h"
+#include "claSystemError.h"
 #include "claTargetFiles.h"
 
 #include <QDateTime>
@@ -211,19 +212,19 @@ claTargetLock::Taken claTargetLock::TakeFile(QString* other, const std::function
       const bool stands = ::lstat(path.constData(), &there) == 0;
       // Another user's lock stands for that user's run, or for one that ended: neither is ours to pass.
       if ((error == EACCES || error == EPERM) && stands && S_ISREG(there.st_mode)) {
-        *other = QString::fromLocal8Bit(std::strerror(error));
+        *other = claSystemError::Text(error);
         return Taken::Denied;
       }
       if (error == ENOENT && !stands) return Taken::NoFolder;
       // A link or a folder at its place, or a file that cannot be opened: no lock, and no run
       // goes on without it.
-      *other = QString::fromLocal8Bit(std::strerror(error));
+      *other = claSystemError::Text(error);
       return Taken::Broken;
     }
     struct stat opened {};
     if (::fstat(file, &opened) != 0 || !S_ISREG(opened.st_mode)) {
       ::close(file);
-      *other = QString::fromLocal8Bit(std::strerror(EISDIR));
+      *other = claSystemError::Text(EISDIR);
       return Taken::Broken;
     }
     int locked = ::flock(file, LOCK_EX | LOCK_NB);

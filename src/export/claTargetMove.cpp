@@ -5,6 +5,7 @@
 #include "claExportTarget.h"
 #include "claHost.h"
 #include "claSafeFile.h"
+#include "claSystemError.h"
 #include "claTargetFiles.h"
 #include "claTargetJournal.h"
 #include "claTargetSettling.h"
@@ -76,7 +77,7 @@ bool claTargetMove::Run() {
     if (QString why; !claSafeFile::SyncEach(written, mStaging, &why)) return fail(why);
   }
   if (!Exists(mFolder) && !unsettled.isEmpty() && ::mkdir(QFile::encodeName(mFolder).constData(), 0777) != 0)
-    return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return fail(claSystemError::Text(errno));
   if (!Exists(mFolder)) {
     if (const QString lost = mPlan.lost ? mPlan.lost() : QString(); !lost.isEmpty()) {
       Host().Error(lost);
@@ -84,7 +85,7 @@ bool claTargetMove::Run() {
     }
     // The whole site in one rename.
     if (::rename(QFile::encodeName(mStaging).constData(), QFile::encodeName(mFolder).constData()) != 0)
-      return fail(QString::fromLocal8Bit(std::strerror(errno)));
+      return fail(claSystemError::Text(errno));
     moved();
     claSafeFile::SyncFolder(QFileInfo(mFolder).absolutePath());
     mBecameTarget = true;
@@ -100,7 +101,7 @@ bool claTargetMove::Run() {
   journal.staging = mStaging;
   const Handle targetFd(::open(QFile::encodeName(mFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const Handle stagingFd(::open(QFile::encodeName(mStaging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!targetFd.Open() || !stagingFd.Open()) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  if (!targetFd.Open() || !stagingFd.Open()) return fail(claSystemError::Text(errno));
   QSet<QString> same;
   QHash<QString, Seen> kept;  // the target's files of the build's bytes, left where they are, as the plan saw them
   for (auto it = held.cbegin(); it != held.cend(); ++it) same.insert(it.key());
@@ -192,7 +193,7 @@ bool claTargetMove::Run() {
   }
   Places places;
   if (!places.Open(journal)) {
-    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    const QString why = claSystemError::Text(errno);
     QDir(journal.trash).removeRecursively();
     return fail(why);
   }
@@ -248,7 +249,7 @@ bool claTargetMove::Run() {
       case Journal::Ends:
         continue;
     }
-    if (!done) return undo(step.rel + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    if (!done) return undo(step.rel + QStringLiteral(": ") + claSystemError::Text(errno));
     moved();
   }
   // Every place holds what this move put there or left there, before the mark says so: a writer

@@ -123,9 +123,9 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
   virtual QString ExportKindWord() const { return QStringLiteral("text"); }
 
   // Where the element's caption shows nothing (blanks and marks of no width only), the attribute that
-  // names its control on the page: an aria-label of the kind's name from the language table. Empty
+  // names its control on the page: an aria-label of the kind's name in the page's language. Empty
   // where the caption names the control.
-  QString BlankCaptionName() const;
+  QString BlankCaptionName(const ExportArgs& a) const;
 
   // The keys every element has, in the order its record carries them.
   static void DeclareCommon(claPropertyTable& t);

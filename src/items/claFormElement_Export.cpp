@@ -55,9 +55,9 @@ QString TextWithBreaks(const QString& text) {
 }
 }  // namespace
 
-QString claFormElement::BlankCaptionName() const {
+QString claFormElement::BlankCaptionName(const ExportArgs& a) const {
   if (!ShowsNothing(Record().GetString(u"DisplayName"))) return {};
-  return QStringLiteral(" aria-label=\"") + Attr(Multilingual::GetString(QStringLiteral("FormElementType") + ElementType)) +
+  return QStringLiteral(" aria-label=\"") + Attr(a.build.SiteText(a.html.Page, QStringLiteral("FormElementType") + ElementType)) +
          u'"';
 }
 
@@ -138,7 +138,7 @@ void claFormElementText::Event_Export(QString& markup, const ExportArgs& a) cons
   markup += QStringLiteral("<input type=\"") + QString::fromLatin1(TextTypeOf(type).input) + QStringLiteral("\" name=\"") +
             a.name + QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" value=\"") + value +
             QStringLiteral("\" class=\"") + Form().Fields->ExportTextStyle(a.html, a.build, a.formId, a.width) +
-            QStringLiteral(" formField\"") + BlankCaptionName() +
+            QStringLiteral(" formField\"") + BlankCaptionName(a) +
             Placeholder(d) + MaxLength(d) + TypingHints(d) + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
             u'>';
 }
@@ -152,7 +152,7 @@ void claFormElementTextarea::Event_Export(QString& markup, const ExportArgs& a) 
   const QString cls = Form().Fields->ExportTextAreaStyle(a.html, a.build, a.formId, a.width,
                                                         ReadAtLeast(u"Height", 1), d.GetInt(u"Resizable"));
   markup += QStringLiteral("<textarea name=\"") + a.name + QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" class=\"") +
-            cls + QStringLiteral(" formField\"") + BlankCaptionName() + Placeholder(d) + MaxLength(d) + TypingHints(d) +
+            cls + QStringLiteral(" formField\"") + BlankCaptionName(a) + Placeholder(d) + MaxLength(d) + TypingHints(d) +
             (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) + u'>' +
             (a.scriptCopy ? PhpEcho("sv_value", a.name) : Html(d.GetString(u"Text"))) + QStringLiteral("</textarea>");
 }
@@ -179,7 +179,7 @@ void claFormElementCheckbox::Event_Export(QString& markup, const ExportArgs& a) 
                                        : (d.GetBool(u"Checked") ? QStringLiteral(" checked") : QString());
   markup += QStringLiteral("<div class=\"formCheckboxRow\"><input type=\"checkbox\" name=\"") + a.name +
             QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" value=\"1\" class=\"") +
-            Form().Fields->ExportCheckboxStyle(a.html, a.build, a.formId) + QStringLiteral(" formCheckbox\"") + BlankCaptionName() + checked +
+            Form().Fields->ExportCheckboxStyle(a.html, a.build, a.formId) + QStringLiteral(" formCheckbox\"") + BlankCaptionName(a) + checked +
             (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) + QStringLiteral("><label for=\"") + a.id +
             QStringLiteral("\" class=\"") + a.labelClass + QStringLiteral("\">") + ErrorMark(a) + Html(GetCaption()) +
             QStringLiteral("</label></div>");
@@ -208,7 +208,7 @@ void claFormElementFile::Event_Export(QString& markup, const ExportArgs& a) cons
                                                   QStringLiteral("position:relative;\ndisplay:inline-block;\nvertical-align:top;"));
   markup += QStringLiteral("<div class=\"") + wrapper +
             QStringLiteral("\"><input type=\"file\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id +
-            QStringLiteral("\" class=\"formFile\"") + BlankCaptionName() + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
+            QStringLiteral("\" class=\"formFile\"") + BlankCaptionName(a) + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +
             (d.GetBool(u"Multiple") ? QStringLiteral(" multiple") : QString()) + accept + QStringLiteral(">\n<label for=\"") +
             a.id + QStringLiteral("\" class=\"") + label + QStringLiteral(" formFileLabel\" data-caption=\"") + Attr(form.GetString(u"StringFileSelectFile")) +
             QStringLiteral("\" data-multiple-caption=\"") + Attr(form.GetString(u"StringFileFilesSelected")) +
@@ -237,7 +237,7 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) co
   if (kind == 2) {
     const QString cls = fields.ExportRadioStyle(a.html, a.build, a.formId, *Form().DisplayFont);
     // A question that shows nothing names the group by the kind instead.
-    const QString groupName = BlankCaptionName();
+    const QString groupName = BlankCaptionName(a);
     markup += QStringLiteral("<div class=\"formRadioGroup\" role=\"radiogroup\"") +
               (groupName.isEmpty() ? QStringLiteral(" aria-labelledby=\"") + QuestionId(a) + u'"' : groupName) + u'>';
     for (size_t i = 0; i < options.size(); ++i) {
@@ -255,7 +255,7 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) co
                                 : fields.ExportPopupStyle(a.html, a.build, a.formId, a.width);
   markup += QStringLiteral("<select size=\"") + (kind == 0 ? QStringLiteral("3") : QStringLiteral("1")) +
             QStringLiteral("\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id + QStringLiteral("\" class=\"") +
-            cls + (kind == 1 ? QStringLiteral(" formPopup") : QString()) + u'"' + BlankCaptionName() +
+            cls + (kind == 1 ? QStringLiteral(" formPopup") : QString()) + u'"' + BlankCaptionName(a) +
             required + (multiple ? QStringLiteral(" multiple") : QString()) + u'>';
   // A popup shows its first option as chosen: a required one that the user gave no default starts
   // on an empty option, which the browser's check refuses, instead of passing on "Option 1".
