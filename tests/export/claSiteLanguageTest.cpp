@@ -73,16 +73,7 @@ struct Site : claShopFixture {
       top += 110;
     }
     for (int i = 0; i < 40; ++i) host.values << QStringLiteral("owner@example.com");
-    // Stamped as they were made; two builds of one site must not differ by it.
-    for (size_t p = 1; p < project->Page.size(); ++p) {
-      claPage& page = *project->Page[p];
-      page.Dyn().Assign(u"ModificationDate", claDate{1700000000.0 + double(p)});
-      for (size_t a = 1; a < page.Area.size(); ++a) {
-        page.Area[a]->Dyn().Assign(u"ModificationDate", claDate{1700000000.0});
-        for (const auto& space : page.Area[a]->Space)
-          claItemWalk::Each(space->Item, [](claPageItem& item) { item.Dyn().Assign(u"ModificationDate", claDate{1700000000.0}); });
-      }
-    }
+    StampAsMadeAt(1700000000.0);
   }
 
   // The site as a program speaking `userFolder`'s language builds it.

@@ -147,18 +147,7 @@ struct Site : claShopFixture {
     alias->Dyn().Assign(u"Alias", aliasTarget);
     // Whatever else the build asks for, it gets an address that every field takes.
     for (int i = 0; i < 40; ++i) host.values << QStringLiteral("owner@example.com");
-    // The stores were stamped as they were made; two sites made a second apart must not differ.
-    for (size_t p = 1; p < project->Page.size(); ++p) {
-      claPage& page = *project->Page[p];
-      page.Dyn().Assign(u"ModificationDate", claDate{1700000000.0 + double(p)});
-      for (size_t a = 1; a < page.Area.size(); ++a) {
-        page.Area[a]->Dyn().Assign(u"ModificationDate", claDate{1700000000.0});
-        for (const auto& space : page.Area[a]->Space)
-          claItemWalk::Each(space->Item, [](claPageItem& item) {
-            item.Dyn().Assign(u"ModificationDate", claDate{1700000000.0});
-          });
-      }
-    }
+    StampAsMadeAt(1700000000.0);
   }
 
   claSiteBuild::Result Run(Workers workers, size_t windowTexts = claSiteBuild::Request{}.windowTexts) {

@@ -11,6 +11,7 @@
 #include "claItemCart.h"
 #include "claItemFactory.h"
 #include "claItemProduct.h"
+#include "claItemWalk.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -104,6 +105,19 @@ class claShopFixture {
     T* raw = dynamic_cast<T*>(item.get());
     AreaOf(page).Space[0]->Item.push_back(std::move(item));
     return raw;
+  }
+  // Every page, area and item stamped as made at `seconds` (each page a second after the one
+  // before): two sites made a second apart must not differ by the clock they were made at.
+  void StampAsMadeAt(double seconds) {
+    for (size_t p = 1; p < project->Page.size(); ++p) {
+      claPage& page = *project->Page[p];
+      page.Dyn().Assign(u"ModificationDate", claDate{seconds + double(p)});
+      for (size_t a = 1; a < page.Area.size(); ++a) {
+        page.Area[a]->Dyn().Assign(u"ModificationDate", claDate{seconds});
+        for (const auto& space : page.Area[a]->Space)
+          claItemWalk::Each(space->Item, [seconds](claPageItem& item) { item.Dyn().Assign(u"ModificationDate", claDate{seconds}); });
+      }
+    }
   }
   claItemCart* AddCart(claPage* page) { return Add<claItemCart>("Cart", page, 800, 10, 50, 50); }
   claItemProduct* AddProduct(claPage* page, const QString& id, const QString& name, double price, qint64 top = 100) {
