@@ -127,5 +127,16 @@ std::optional<claFontSource::Configuration> claFontSource::SystemConfiguration()
   FcConfig* config = FcConfigGetCurrent();
   if (!config) return std::nullopt;
   return Configuration{Listed(FcConfigGetConfigFiles(config)), Listed(FcConfigGetConfigDirs(config)),
-                       Listed(FcConfigGetFontDirs(config))};
+                       Listed(FcConfigGetFontDirs(config)), Listed(FcConfigGetCacheDirs(config))};
+}
+
+std::optional<claFontSource::Configuration> claFontSource::ConfigurationNow() {
+  QMutexLocker lock(&gFontconfig);
+  if (!claOutOfMemory::RoomFor(kFontconfigRoom)) return std::nullopt;
+  FcConfig* config = FcInitLoadConfig();
+  if (!config) return std::nullopt;
+  Configuration now{Listed(FcConfigGetConfigFiles(config)), Listed(FcConfigGetConfigDirs(config)),
+                    Listed(FcConfigGetFontDirs(config)), Listed(FcConfigGetCacheDirs(config))};
+  FcConfigDestroy(config);
+  return now;
 }
