@@ -294,56 +294,52 @@ QString claHost::GetRelativePath(const QString& item, const QString& projectFile
   return reference;
 }
 
-QString claHost::GetRelativeFile(const QString& reference, const QString& projectFile) {
+namespace {
+// The place a stored reference names, read as GetRelativeFile reads it, whether what it names is
+// there or is a link that leads nowhere; every folder on the way must be there. Empty when the
+// reference names no place.
+QString ReferencedPlace(const QString& reference, const QString& projectFile) {
   if (reference.isEmpty()) return {};
-  QString path;
+  const auto there = [](const QString& place) { return QFileInfo::exists(place) || QFileInfo(place).isSymLink(); };
   if (reference.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
     const QUrl url(reference);
     if (!url.isValid() || !url.isLocalFile()) return {};
-    path = url.toLocalFile();
-  } else if (!QDir::isRelativePath(reference)) {
-    path = reference;  // an absolute path, as older projects stored it
-  } else {
-    // Relative to the project file's folder, never to the program's working folder.
-    if (projectFile.isEmpty()) return {};
-    path = QFileInfo(projectFile).absolutePath();
-    for (const QString& part : Components(reference)) {
-      if (part == QLatin1String(".")) continue;
-      if (part == QLatin1String("..")) {
-        path = QFileInfo(path).absolutePath();
-        continue;
-      }
-      // The stored form is percent-encoded; references written unencoded by earlier versions
-      // still name their file when the decoded name does not exist.
-      const QString decoded = QUrl::fromPercentEncoding(part.toUtf8());
-      QString next = path + u'/' + decoded;
-      if (!QFileInfo::exists(next) && decoded != part) next = path + u'/' + part;
-      path = QDir::cleanPath(next);
-      if (!QFileInfo::exists(path)) return {};
-    }
+    return url.toLocalFile();
   }
+  if (!QDir::isRelativePath(reference)) return reference;  // an absolute path, as older projects stored it
+  // Relative to the project file's folder, never to the program's working folder.
+  if (projectFile.isEmpty()) return {};
+  QString path = QFileInfo(projectFile).absolutePath();
+  for (const QString& part : Components(reference)) {
+    if (part == QLatin1String(".")) continue;
+    if (part == QLatin1String("..")) {
+      path = QFileInfo(path).absolutePath();
+      continue;
+    }
+    // The stored form is percent-encoded; references written unencoded by earlier versions
+    // still name their file when the decoded name does not exist.
+    const QString decoded = QUrl::fromPercentEncoding(part.toUtf8());
+    QString next = path + u'/' + decoded;
+    if (!there(next) && decoded != part) next = path + u'/' + part;
+    path = QDir::cleanPath(next);
+    if (!there(path)) return {};
+  }
+  return path;
+}
+}  // namespace
+
+QString claHost::GetRelativeFile(const QString& reference, const QString& projectFile) {
+  const QString path = ReferencedPlace(reference, projectFile);
   // Used only once it is known to be there: a reference never hands out a place that is gone.
   const QFileInfo target(path);
-  if (!target.exists()) return {};
+  if (path.isEmpty() || !target.exists()) return {};
   return QDir::cleanPath(target.absoluteFilePath());
 }
 
 QString claHost::LinkLeadingNowhere(const QString& reference, const QString& projectFile) {
-  if (reference.isEmpty()) return {};
-  QString path;
-  if (reference.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-    const QUrl url(reference);
-    if (!url.isValid() || !url.isLocalFile()) return {};
-    path = url.toLocalFile();
-  } else if (!QDir::isRelativePath(reference)) {
-    path = reference;
-  } else {
-    if (projectFile.isEmpty()) return {};
-    path = QFileInfo(projectFile).absolutePath() + u'/' + QUrl::fromPercentEncoding(reference.toUtf8());
-  }
-  path = QDir::cleanPath(path);
+  const QString path = ReferencedPlace(reference, projectFile);
   const QFileInfo place(path);
-  return place.isSymLink() && !place.exists() ? path : QString();
+  return !path.isEmpty() && place.isSymLink() && !place.exists() ? QDir::cleanPath(place.absoluteFilePath()) : QString();
 }
 
 QString claHost::ResolveSaveInfo(const QString& saveInfo, const QString& projectFile) {
