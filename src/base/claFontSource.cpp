@@ -119,6 +119,11 @@ QStringList Listed(FcStrList* list) {
   FcStrListDone(list);
   return paths;
 }
+
+claFontSource::Configuration ConfigurationOf(FcConfig* config) {
+  return {Listed(FcConfigGetConfigFiles(config)), Listed(FcConfigGetConfigDirs(config)), Listed(FcConfigGetFontDirs(config)),
+          Listed(FcConfigGetCacheDirs(config))};
+}
 }  // namespace
 
 std::optional<claFontSource::Configuration> claFontSource::SystemConfiguration() {
@@ -126,8 +131,7 @@ std::optional<claFontSource::Configuration> claFontSource::SystemConfiguration()
   if (!claOutOfMemory::RoomFor(kFontconfigRoom)) return std::nullopt;
   FcConfig* config = FcConfigGetCurrent();
   if (!config) return std::nullopt;
-  return Configuration{Listed(FcConfigGetConfigFiles(config)), Listed(FcConfigGetConfigDirs(config)),
-                       Listed(FcConfigGetFontDirs(config)), Listed(FcConfigGetCacheDirs(config))};
+  return ConfigurationOf(config);
 }
 
 std::optional<claFontSource::Configuration> claFontSource::ConfigurationNow() {
@@ -135,8 +139,7 @@ std::optional<claFontSource::Configuration> claFontSource::ConfigurationNow() {
   if (!claOutOfMemory::RoomFor(kFontconfigRoom)) return std::nullopt;
   FcConfig* config = FcInitLoadConfig();
   if (!config) return std::nullopt;
-  Configuration now{Listed(FcConfigGetConfigFiles(config)), Listed(FcConfigGetConfigDirs(config)),
-                    Listed(FcConfigGetFontDirs(config)), Listed(FcConfigGetCacheDirs(config))};
+  Configuration now = ConfigurationOf(config);
   FcConfigDestroy(config);
   return now;
 }
