@@ -119,6 +119,11 @@ QStringList Listed(FcStrList* list) {
   FcStrListDone(list);
   return paths;
 }
+
+claFontSource::Configuration ConfigurationOf(FcConfig* config) {
+  return {Listed(FcConfigGetConfigFiles(config)), Listed(FcConfigGetConfigDirs(config)), Listed(FcConfigGetFontDirs(config)),
+          Listed(FcConfigGetCacheDirs(config))};
+}
 }  // namespace
 
 std::optional<claFontSource::Configuration> claFontSource::SystemConfiguration() {
@@ -126,6 +131,15 @@ std::optional<claFontSource::Configuration> claFontSource::SystemConfiguration()
   if (!claOutOfMemory::RoomFor(kFontconfigRoom)) return std::nullopt;
   FcConfig* config = FcConfigGetCurrent();
   if (!config) return std::nullopt;
-  return Configuration{Listed(FcConfigGetConfigFiles(config)), Listed(FcConfigGetConfigDirs(config)),
-                       Listed(FcConfigGetFontDirs(config))};
+  return ConfigurationOf(config);
+}
+
+std::optional<claFontSource::Configuration> claFontSource::ConfigurationNow() {
+  QMutexLocker lock(&gFontconfig);
+  if (!claOutOfMemory::RoomFor(kFontconfigRoom)) return std::nullopt;
+  FcConfig* config = FcInitLoadConfig();
+  if (!config) return std::nullopt;
+  Configuration now = ConfigurationOf(config);
+  FcConfigDestroy(config);
+  return now;
 }

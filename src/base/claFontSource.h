@@ -35,6 +35,12 @@ class claFontSource {
     QStringList ConfigFiles;
     QStringList ConfigDirs;
     QStringList FontDirs;
+    QStringList CacheDirs;
   };
   static std::optional<Configuration> SystemConfiguration();
+  // What fontconfig would read if it started now in this process's environment (FONTCONFIG_FILE,
+  // FONTCONFIG_PATH, HOME, the XDG folders): its configuration loaded afresh, no font scanned, so
+  // the font folders are only those the configuration names. The process's own configuration is
+  // left as it is. None as for SystemConfiguration, or when the configuration cannot be loaded.
+  static std::optional<Configuration> ConfigurationNow();
 };

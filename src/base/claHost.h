@@ -126,12 +126,16 @@ class claHost {
   // destination folder it goes under `newName`, or the source's name when that is empty; an existing
   // destination file is replaced (with `newName`, the copy goes beside it and the old file is removed
   // once the copy is complete); a missing destination is the copy itself, or with `newName` the copy
-  // goes beside it. ".DS_Store" items are left out, links are copied as links, devices and pipes are
-  // skipped; a folder's entries are listed once before they are copied. Each file is streamed into a
-  // file beside its target and renamed over it when complete. A folder copied into its own tree is
-  // refused. Throws claIOException when anything cannot be copied, claFileSystemException when the
-  // copy cannot be written; what was copied stays.
-  static void CopyFile(const QString& source, const QString& destination, const QString& newName);
+  // goes beside it. ".DS_Store" items are left out, devices and pipes are skipped; a folder's
+  // entries are listed once before they are copied. A link is what it leads to: a file link becomes
+  // a copy of its file's bytes, a folder link a folder with the copy of what that folder holds. A
+  // link below the source that leads nowhere, or to a folder the copy is inside (or one the copy
+  // made), is left out: the answer names each one in the language table's words, for the caller to
+  // tell. Each file is streamed into a file beside its target and renamed over it when complete. A
+  // folder copied into its own tree is refused, and so is a source that is a link leading nowhere.
+  // Throws claIOException when anything cannot be copied, claFileSystemException when the copy
+  // cannot be written; what was copied stays.
+  static QStringList CopyFile(const QString& source, const QString& destination, const QString& newName);
   // Makes `folder` and the folders above it that are missing; an existing folder is left as it is.
   // Throws claFileSystemException with the system's reason when it cannot be made.
   static void MakeFolder(const QString& folder);
@@ -163,6 +167,9 @@ class claHost {
   // projects) or a "file:" address; empty when the reference is empty or names nothing that exists
   // (a relative one also when the project has no file yet).
   static QString GetRelativeFile(const QString& reference, const QString& projectFile);
+  // The place a stored reference names (read as GetRelativeFile reads it) where that place is a
+  // link that leads nowhere, for a message that names it as a link; empty otherwise.
+  static QString LinkLeadingNowhere(const QString& reference, const QString& projectFile);
   static QString ResolveSaveInfo(const QString& saveInfo, const QString& projectFile);  // GetRelativeFile
   // Whether a resolved item may be used (it can be read); Stop ends that use. Nothing more is
   // needed where there are no sandbox bookmarks.

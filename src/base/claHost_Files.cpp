@@ -3,12 +3,14 @@
 
 #include "Multilingual.h"
 #include "claException.h"
+#include "claLinkWalk.h"
 #include "claOutputBackup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QUrl>
 #include <cerrno>
 #include <cmath>
@@ -30,22 +32,12 @@ void KeepModificationTime(const fs::path& from, const fs::path& to) {
   if (!ec) fs::last_write_time(to, time, ec);  // a target that cannot take the date keeps its own
 }
 
-// A link is copied as the link itself: following it could copy the whole disk, or loop. The new
-// link is made under a temporary name and renamed over the target, so a failure leaves the old one.
-void CopyLink(const QString& source, const QString& target) {
-  std::error_code ec;
-  const fs::path linkText = fs::read_symlink(FsPath(source), ec);
-  if (ec) throw claIOException(QStringLiteral("Cannot read the link %1.").arg(source));
-  const fs::path temp = FsPath(target + QStringLiteral(".copying"));
+// A link the copy met in place of a file or folder of its own, or an older copy's link: replaced,
+// never written through, as it could lead anywhere.
+void RemoveLinkAt(const QString& target) {
+  if (!QFileInfo(target).isSymLink()) return;
   claOutputBackup::BeforeReplacing(target);
-  fs::remove(temp, ec);
-  fs::create_symlink(linkText, temp, ec);
-  if (!ec) fs::rename(temp, FsPath(target), ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw claIOException(QStringLiteral("Cannot copy the link %1 to %2.").arg(source, target));
-  }
+  if (!QFile::remove(target)) throw claIOException(QStringLiteral("Cannot replace the link %1.").arg(target));
 }
 
 // Streams the bytes into a file beside the target and renames it over the target when complete,
@@ -54,12 +46,11 @@ void CopyRegularFile(const QString& source, const QString& target) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly))
     throw claIOException(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+  // A link at the target is replaced by the copy, never written through: it could point anywhere.
+  RemoveLinkAt(target);
   if (QFileInfo(target).isDir())
     throw claIOException(QStringLiteral("Cannot replace the folder %1 with a file.").arg(target));
   claOutputBackup::BeforeReplacing(target);
-  // A link at the target is replaced by the copy, never written through: it could point anywhere.
-  if (QFileInfo(target).isSymLink() && !QFile::remove(target))
-    throw claIOException(QStringLiteral("Cannot replace the link %1.").arg(target));
   QSaveFile out(target);
   const QString writing = Multilingual::GetStringOr(QStringLiteral("FileCannotWrite"), QStringLiteral("Cannot write"));
   claFileSystemException::Try(writing, target, out, [&out] { return out.open(QIODevice::WriteOnly); });
@@ -74,22 +65,29 @@ void CopyRegularFile(const QString& source, const QString& target) {
   KeepModificationTime(FsPath(source), FsPath(target));
 }
 
-void CopyItem(const QString& source, const QString& target) {
+void CopyItem(const QString& source, const QString& target, claLinkWalk& walk) {
   if (IsJunk(QFileInfo(source).fileName())) return;
   std::error_code ec;
-  const fs::file_status status = fs::symlink_status(FsPath(source), ec);
+  const fs::file_status own = fs::symlink_status(FsPath(source), ec);
   if (ec) throw claIOException(QStringLiteral("Cannot read %1.").arg(source));
-  if (fs::is_symlink(status)) return CopyLink(source, target);
+  // What a link leads to is what the site gets, as a reader of the site's folder would see it.
+  const bool link = fs::is_symlink(own);
+  const fs::file_status status = link ? fs::status(FsPath(source), ec) : own;
+  if (link && (ec || !fs::exists(status))) return walk.Nowhere(source);
   if (fs::is_regular_file(status)) return CopyRegularFile(source, target);
   // Devices, pipes and sockets have no content to copy; reading a pipe would wait for ever.
   if (!fs::is_directory(status)) return;
-  if (QFileInfo(target).isFile() || QFileInfo(target).isSymLink())
+  if (!walk.Enter(source)) return;
+  const auto leave = qScopeGuard([&walk] { walk.Leave(); });
+  RemoveLinkAt(target);
+  if (QFileInfo(target).isFile())
     throw claIOException(QStringLiteral("Cannot replace the file %1 with a folder.").arg(target));
   claHost::MakeFolder(target);
+  walk.Made(target);
   // The entries are listed once: what appears in the source while it is copied is not chased.
   const QStringList names =
       QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& name : names) CopyItem(source + u'/' + name, target + u'/' + name);
+  for (const QString& name : names) CopyItem(source + u'/' + name, target + u'/' + name, walk);
   // After the entries: writing them into the folder changes its date.
   KeepModificationTime(FsPath(source), FsPath(target));
 }
@@ -135,11 +133,13 @@ void claHost::MakeFolder(const QString& folder) {
   throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotCreateFolder"), QStringLiteral("Cannot create the folder")), folder, error);
 }
 
-void claHost::CopyFile(const QString& source, const QString& destination, const QString& newName) {
+QStringList claHost::CopyFile(const QString& source, const QString& destination, const QString& newName) {
   const QFileInfo src(source);
-  if (!src.exists() && !src.isSymLink()) throw claIOException(QStringLiteral("The file %1 does not exist.").arg(source));
+  if (!src.exists() && src.isSymLink())
+    throw claIOException(Multilingual::GetString(QStringLiteral("BuildErrorLinkNowhere"), QDir::toNativeSeparators(source)));
+  if (!src.exists()) throw claIOException(QStringLiteral("The file %1 does not exist.").arg(source));
   if (destination.isEmpty()) throw claNilObjectException(QStringLiteral("No destination to copy %1 to.").arg(source));
-  if (IsJunk(src.fileName())) return;
+  if (IsJunk(src.fileName())) return {};
   const QFileInfo dest(destination);
   const bool destIsFile = dest.exists() && !dest.isDir();
   QString target;
@@ -150,15 +150,17 @@ void claHost::CopyFile(const QString& source, const QString& destination, const 
   else
     target = dest.absolutePath() + u'/' + newName;
   target = QDir::cleanPath(target);
-  if (src.isDir() && !src.isSymLink() && IsWithin(target, src.absoluteFilePath()))
+  if (src.isDir() && IsWithin(target, src.absoluteFilePath()))
     throw claIOException(QStringLiteral("Cannot copy the folder %1 into itself (%2).").arg(source, target));
-  CopyItem(src.absoluteFilePath(), target);
+  claLinkWalk walk;
+  CopyItem(src.absoluteFilePath(), target, walk);
   // A destination file that the copy went beside is given up, as the caller asked, but only once the
   // copy is complete.
   if (destIsFile && CleanAbsolute(destination) != target) {
     claOutputBackup::BeforeReplacing(destination);
     QFile::remove(destination);
   }
+  return walk.LeftOut();
 }
 
 qint64 claHost::DeleteFolder(const QString& item, bool continueOnError) {
@@ -292,38 +294,52 @@ QString claHost::GetRelativePath(const QString& item, const QString& projectFile
   return reference;
 }
 
-QString claHost::GetRelativeFile(const QString& reference, const QString& projectFile) {
+namespace {
+// The place a stored reference names, read as GetRelativeFile reads it, whether what it names is
+// there or is a link that leads nowhere; every folder on the way must be there. Empty when the
+// reference names no place.
+QString ReferencedPlace(const QString& reference, const QString& projectFile) {
   if (reference.isEmpty()) return {};
-  QString path;
+  const auto there = [](const QString& place) { return QFileInfo::exists(place) || QFileInfo(place).isSymLink(); };
   if (reference.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
     const QUrl url(reference);
     if (!url.isValid() || !url.isLocalFile()) return {};
-    path = url.toLocalFile();
-  } else if (!QDir::isRelativePath(reference)) {
-    path = reference;  // an absolute path, as older projects stored it
-  } else {
-    // Relative to the project file's folder, never to the program's working folder.
-    if (projectFile.isEmpty()) return {};
-    path = QFileInfo(projectFile).absolutePath();
-    for (const QString& part : Components(reference)) {
-      if (part == QLatin1String(".")) continue;
-      if (part == QLatin1String("..")) {
-        path = QFileInfo(path).absolutePath();
-        continue;
-      }
-      // The stored form is percent-encoded; references written unencoded by earlier versions
-      // still name their file when the decoded name does not exist.
-      const QString decoded = QUrl::fromPercentEncoding(part.toUtf8());
-      QString next = path + u'/' + decoded;
-      if (!QFileInfo::exists(next) && decoded != part) next = path + u'/' + part;
-      path = QDir::cleanPath(next);
-      if (!QFileInfo::exists(path)) return {};
-    }
+    return url.toLocalFile();
   }
+  if (!QDir::isRelativePath(reference)) return reference;  // an absolute path, as older projects stored it
+  // Relative to the project file's folder, never to the program's working folder.
+  if (projectFile.isEmpty()) return {};
+  QString path = QFileInfo(projectFile).absolutePath();
+  for (const QString& part : Components(reference)) {
+    if (part == QLatin1String(".")) continue;
+    if (part == QLatin1String("..")) {
+      path = QFileInfo(path).absolutePath();
+      continue;
+    }
+    // The stored form is percent-encoded; references written unencoded by earlier versions
+    // still name their file when the decoded name does not exist.
+    const QString decoded = QUrl::fromPercentEncoding(part.toUtf8());
+    QString next = path + u'/' + decoded;
+    if (!there(next) && decoded != part) next = path + u'/' + part;
+    path = QDir::cleanPath(next);
+    if (!there(path)) return {};
+  }
+  return path;
+}
+}  // namespace
+
+QString claHost::GetRelativeFile(const QString& reference, const QString& projectFile) {
+  const QString path = ReferencedPlace(reference, projectFile);
   // Used only once it is known to be there: a reference never hands out a place that is gone.
   const QFileInfo target(path);
-  if (!target.exists()) return {};
+  if (path.isEmpty() || !target.exists()) return {};
   return QDir::cleanPath(target.absoluteFilePath());
+}
+
+QString claHost::LinkLeadingNowhere(const QString& reference, const QString& projectFile) {
+  const QString path = ReferencedPlace(reference, projectFile);
+  const QFileInfo place(path);
+  return !path.isEmpty() && place.isSymLink() && !place.exists() ? QDir::cleanPath(place.absoluteFilePath()) : QString();
 }
 
 QString claHost::ResolveSaveInfo(const QString& saveInfo, const QString& projectFile) {

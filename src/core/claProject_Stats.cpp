@@ -76,7 +76,9 @@ void claProject::ExportStats(claHtmlFile* /*html*/, claCreateWebsite& website, b
   const QString folder = website.GetSupportFolder() + QStringLiteral("/stats");
   // The viewer's pictures and scripts of an earlier build are brought up to date; the two pages are
   // written below in any case.
-  claSiteFileSync::CopyWhenChanged(source, folder, {QStringLiteral("index.php"), QStringLiteral("functions.php")});
+  for (const QString& told :
+       claSiteFileSync::CopyWhenChanged(source, folder, {QStringLiteral("index.php"), QStringLiteral("functions.php")}))
+    website.ReportWarning(told);
 
   // The templates come from the data folder, never from the site: after a first build the site's
   // copies are the finished files, and wrapping them again would nest one document in another.

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <algorithm>
+#include <functional>
 #include <ctime>
 #include <vector>
 
@@ -27,6 +29,7 @@ constexpr char kFile = 'F';       // a file as open() reaches it
 constexpr char kItem = 'L';       // a file or folder as it stands, a link as a link
 constexpr char kFolder = 'D';     // a folder's listing
 constexpr char kReference = 'R';  // a stored reference and what it resolved to
+constexpr char kFontConfig = 'C'; // what fontconfig would read, started in the run's environment
 
 QByteArray Encoded(const QByteArray& bytes) { return 'v' + bytes.toBase64(); }
 std::optional<QByteArray> Decoded(const QByteArray& field) {
@@ -98,11 +101,12 @@ struct Place {
 };
 
 // A folder's listing: each name, sorted, with the identity of what it names (a link as itself and
-// what it leads to), without digests; the real folders in it go into `below`, and the files whose
-// times are ambiguous into `ambiguous`, to be recorded with their bytes on their own. "missing" for
-// no folder; none when it cannot be listed.
+// what it leads to), without digests; the folders in it, real or reached through a link, go into
+// `below`, and the files whose times are ambiguous into `ambiguous`, to be recorded with their
+// bytes on their own; a link that leads nowhere sets `nowhere`. "missing" for no folder; none when
+// it cannot be listed.
 std::optional<QByteArray> Listing(const QByteArray& native, std::vector<QByteArray>* below,
-                                  std::vector<Place>* ambiguous) {
+                                  std::vector<Place>* ambiguous, bool* nowhere = nullptr) {
   DIR* dir = ::opendir(native.constData());
   if (!dir) return (errno == ENOENT || errno == ENOTDIR) ? std::optional<QByteArray>("missing") : std::nullopt;
   std::vector<QByteArray> names;
@@ -129,9 +133,11 @@ std::optional<QByteArray> Listing(const QByteArray& native, std::vector<QByteArr
       struct stat led {};
       if (::stat(path.constData(), &led) == 0) {
         hash.addData(QByteArray(" -> " + StatLine(led)));
+        if (S_ISDIR(led.st_mode) && below) below->push_back(path);
         if (ambiguous && TimesAmbiguous(led)) ambiguous->push_back({path, true});
       } else {
         hash.addData(QByteArrayView(" -> nowhere"));
+        if (nowhere) *nowhere = true;
       }
     } else if (S_ISDIR(st.st_mode)) {
       if (below) below->push_back(path);
@@ -144,6 +150,25 @@ std::optional<QByteArray> Listing(const QByteArray& native, std::vector<QByteArr
 }
 
 QByteArray Key(char kind, const QByteArray& place) { return QByteArray(1, kind) + ' ' + Encoded(place); }
+
+// What fontconfig started now would read: its configuration files, the folders it reads
+// configuration from, the folders of fonts and of caches its configuration names, as one digest.
+// None when fontconfig cannot say.
+std::optional<QByteArray> FontConfigurationNow() {
+  std::optional<claFontSource::Configuration> now = claFontSource::ConfigurationNow();
+  if (!now) return std::nullopt;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const std::pair<const char*, QStringList*> lists[] = {
+      {"files", &now->ConfigFiles}, {"config", &now->ConfigDirs}, {"fonts", &now->FontDirs}, {"caches", &now->CacheDirs}};
+  for (const auto& [label, list] : lists) {
+    list->sort();
+    hash.addData(QByteArray(QByteArray(label) + '\n'));
+    for (const QString& place : std::as_const(*list)) hash.addData(QByteArray(QFile::encodeName(place) + '\n'));
+  }
+  return hash.result().toHex();
+}
+
+using FolderIdentity = std::pair<dev_t, ino_t>;
 
 }  // namespace
 
@@ -186,21 +211,38 @@ void claBuildInputs::File(const QString& path) {
   Put(Key(kFile, native), *identity);
 }
 
-void claBuildInputs::Folder(const QByteArray& native) {
-  std::vector<QByteArray> pending{native};
+void claBuildInputs::Folder(const QByteArray& native, Walk walk) {
   std::vector<Place> ambiguous;
-  while (!pending.empty()) {
-    const QByteArray folder = pending.back();
-    pending.pop_back();
+  std::vector<FolderIdentity> above;  // the folders the walk is inside
+  // As the copy walks it (claHost::CopyFile): a folder a link leads to is walked like one of its
+  // own, unless it is one the walk is already inside, which the copy leaves out.
+  const std::function<bool(const QByteArray&)> below = [&](const QByteArray& folder) {
+    struct stat st {};
+    FolderIdentity identity{0, 0};
+    if (::stat(folder.constData(), &st) == 0) identity = {st.st_dev, st.st_ino};
+    // A link back up: the copy leaves it out and tells it, which only a build tells again.
+    if (identity.second != 0 && std::find(above.cbegin(), above.cend(), identity) != above.cend())
+      return walk == Walk::Fonts;
     const QByteArray key = Key(kFolder, folder);
     {
       QMutexLocker lock(&mLock);
-      if (mInputs.contains(key)) continue;
+      if (mInputs.contains(key)) return true;
     }
-    const std::optional<QByteArray> listing = Listing(folder, &pending, &ambiguous);
-    if (!listing) return Fail();
+    std::vector<QByteArray> inner;
+    bool nowhere = false;
+    const std::optional<QByteArray> listing = Listing(folder, &inner, &ambiguous, &nowhere);
+    if (!listing) return false;
+    // A link that leads nowhere is left out of the copy with a warning: a record that let the
+    // next publish skip the build would keep the warning from being told again.
+    if (nowhere && walk == Walk::Copied) return false;
     Put(key, *listing);
-  }
+    above.push_back(identity);
+    const auto leave = qScopeGuard([&above] { above.pop_back(); });
+    for (const QByteArray& next : inner)
+      if (!below(next)) return false;
+    return true;
+  };
+  if (!below(native)) return Fail();
   for (const Place& file : ambiguous) {
     const std::optional<QByteArray> identity = Identity(file.path, file.follow, true);
     if (!identity) return Fail();
@@ -214,7 +256,13 @@ void claBuildInputs::Item(const QString& path) {
   if (!identity) return Fail();
   Put(Key(kItem, native), *identity);
   struct stat st {};
-  if (::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode)) Folder(native);
+  if (::lstat(native.constData(), &st) != 0) return;
+  // The copy takes what a link leads to: that is recorded as well.
+  if (S_ISLNK(st.st_mode)) {
+    File(path);
+    if (::stat(native.constData(), &st) != 0) return Fail();
+  }
+  if (S_ISDIR(st.st_mode)) Folder(native, Walk::Copied);
 }
 
 void claBuildInputs::Reference(const QString& reference, const QString& projectFile, const QString& resolved) {
@@ -250,20 +298,24 @@ QStringList Included(const QString& file) {
 }  // namespace
 
 void claBuildInputs::FontSystem() {
+  // The environment may name another configuration next time, which the places below cannot show.
+  const std::optional<QByteArray> now = FontConfigurationNow();
+  if (!now) return Fail();
+  Put(Key(kFontConfig, QByteArrayLiteral("fontconfig")), *now);
   const std::optional<claFontSource::Configuration> configuration = claFontSource::SystemConfiguration();
   if (!configuration) return Fail();
   for (const QString& file : configuration->ConfigFiles) {
     File(file);
     for (const QString& place : Included(file)) {
       File(place);
-      if (QFileInfo(place).isDir()) Folder(QFile::encodeName(place));
+      if (QFileInfo(place).isDir()) Folder(QFile::encodeName(place), Walk::Fonts);
     }
   }
   // A folder fontconfig names is read through a link as well: the place it leads to is listed.
   for (const QStringList* folders : {&configuration->ConfigDirs, &configuration->FontDirs})
     for (const QString& folder : *folders) {
       File(folder);
-      Folder(QFile::encodeName(folder));
+      Folder(QFile::encodeName(folder), Walk::Fonts);
     }
 }
 
@@ -295,7 +347,9 @@ std::optional<claBuildInputs> claBuildInputs::FromText(const QByteArray& text) {
     if (f.isEmpty() || f[0].size() != 1) return std::nullopt;
     const char kind = f[0][0];
     const qsizetype fields = kind == kReference ? 4 : 3;
-    if (f.size() != fields || (kind != kFile && kind != kItem && kind != kFolder && kind != kReference)) return std::nullopt;
+    if (f.size() != fields ||
+        (kind != kFile && kind != kItem && kind != kFolder && kind != kReference && kind != kFontConfig))
+      return std::nullopt;
     for (qsizetype i = 1; i < fields - 1; ++i)
       if (!Decoded(f[i])) return std::nullopt;
     if (f.last().isEmpty()) return std::nullopt;
@@ -312,6 +366,7 @@ QByteArray claBuildInputs::Now(const QByteArray& key, const QByteArray& recorded
     case kFile: now = Identity(place, true, WithDigest(recorded)); break;
     case kItem: now = Identity(place, false, WithDigest(recorded)); break;
     case kFolder: now = Listing(place, nullptr, nullptr); break;
+    case kFontConfig: now = FontConfigurationNow(); break;
     case kReference:
       if (f.size() == 3) {
         // As the host's lookup answers when nobody is asked: a place it may not read is none.

@@ -13,10 +13,11 @@
 // device, inode, mode, size, modification and change times to the nanosecond), a file or folder
 // copied whole (each folder by its listing: every name, sorted, with the identity of what it names,
 // links as links and, where they lead somewhere, what they lead to; every folder below the same
-// way), a stored reference to a file (the text, the project file it is relative to and the place
-// it resolved to), and the font system (fontconfig's configuration files with every place their
-// includes name, there or not, the folders it reads configuration from and every folder of fonts
-// it names, there or not, each with everything below it). Where
+// way, a folder a link leads to included), a stored reference to a file (the text, the project
+// file it is relative to and the place it resolved to), and the font system (what a fontconfig
+// started in the checking run's environment would read; fontconfig's configuration files with
+// every place their includes name, there or not, the folders it reads configuration from and every
+// folder of fonts it names, there or not, each with everything below it). Where
 // the file system keeps only whole seconds, the times cannot tell two writes within the second
 // apart: a file changed within the seconds around its record carries the digest of its bytes too
 // (one changed earlier would show a later change time after any write).
@@ -42,12 +43,16 @@ class claBuildInputs {
 
   // A file whose bytes the build is about to read, as open() reaches it (a link is followed).
   void File(const QString& path);
-  // A file or a folder the build copies as it stands: links are not followed; a folder with its
-  // listing and every folder below it.
+  // A file or a folder the build copies (claHost::CopyFile): the place as it stands and, where it
+  // is a link, what it leads to; a folder with its listing and every folder below it, those a link
+  // leads to included. A link below that leads nowhere, or to a folder above it, leaves the record
+  // incomplete: the copy leaves it out with a warning, which only a build tells again.
   void Item(const QString& path);
   // The place `resolved` (empty: none) that the stored `reference` of `projectFile` led to.
   void Reference(const QString& reference, const QString& projectFile, const QString& resolved);
-  // fontconfig's configuration and every folder of fonts it names.
+  // fontconfig's configuration and every folder of fonts it names, and what fontconfig would read
+  // if it started in the environment of the run that checks the record (claFontSource::
+  // ConfigurationNow): another FONTCONFIG_FILE or XDG_DATA_HOME names other places.
   void FontSystem();
 
   // Whether every input the build met could be recorded.
@@ -67,7 +72,10 @@ class claBuildInputs {
   // Key: the kind and the place; value: what the place was when recorded.
   void Put(const QByteArray& key, const QByteArray& value);
   void Fail();
-  void Folder(const QByteArray& native);
+  // What a folder's walk below it is for: a copy, which leaves out a link that leads nowhere or
+  // back up and tells it, or fontconfig, which passes them over.
+  enum class Walk { Copied, Fonts };
+  void Folder(const QByteArray& native, Walk walk);
   static QByteArray Now(const QByteArray& key, const QByteArray& recorded);
 
   mutable QMutex mLock;

@@ -290,7 +290,9 @@ QString claCreateWebsite::RequireSupportResource(const QString& name) {
   // failed throws again to every later asker.
   mSupportResources.Once(name, [&] {
     const bool kit = name == u"serverKit";
-    claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(name), target, kit ? claServerKit::Written() : QStringList());
+    const QStringList told =
+        claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(name), target, kit ? claServerKit::Written() : QStringList());
+    for (const QString& warning : told) ReportWarning(warning);
     if (kit) claServerKit::Write(*this, target);
     return true;
   });

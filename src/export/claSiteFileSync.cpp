@@ -7,12 +7,15 @@
 #include "claFolderWalk.h"
 #include "claHeldByTarget.h"
 #include "claHost.h"
+#include "claLinkWalk.h"
 #include "claOutputBackup.h"
+#include "Multilingual.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -122,11 +125,11 @@ bool Holds(int folderFd, const QByteArray& native, qint64 size, Matches&& matche
 
 // The copy of `source` made as the file `target`. The folder above it must be there: the copy would
 // otherwise go beside it.
-void CopyAs(const QString& source, const QString& target) {
+QStringList CopyAs(const QString& source, const QString& target) {
   const QFileInfo to(target);
   if (!QFileInfo(to.path()).isDir())
     throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotWriteFile"), QStringLiteral("Cannot write the file")), target, ENOENT);
-  claHost::CopyFile(source, to.path(), to.fileName());  // throws when the copy cannot be written
+  return claHost::CopyFile(source, to.path(), to.fileName());  // throws when the copy cannot be written
 }
 }  // namespace
 
@@ -201,6 +204,8 @@ bool CopyFileWhenChanged(const QString& source, const QString& target) {
   struct stat st {};
   if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (in >= 0) ::close(in);
+    if (QFileInfo(source).isSymLink() && !QFileInfo::exists(source))
+      throw claIOException(Multilingual::GetString(QStringLiteral("BuildErrorLinkNowhere"), QDir::toNativeSeparators(source)));
     throw claIOException(QStringLiteral("\"%1\" could not be read.").arg(source));
   }
   // The pieces of the copy come at most kPiece and one byte at a time.
@@ -210,20 +215,33 @@ bool CopyFileWhenChanged(const QString& source, const QString& target) {
   });
   ::close(in);
   if (same || claHeldByTarget::HoldsCopyOf(target, source)) return false;
-  CopyAs(source, target);
+  CopyAs(source, target);  // a file: nothing below it to leave out
   return true;
 }
 
 namespace {
-// The files of the folder `relative` below `source` (links and ".DS_Store" left out), each brought
-// to the same place below `target`, and then its folders the same way. A folder of `target` is
-// made for the first file that goes into it. False when the folder cannot be listed.
-bool SyncFolder(const QString& source, const QString& target, const QString& relative, const QSet<QString>& left) {
+// One sync's walk: the files the caller writes itself, and the links followed (claLinkWalk).
+struct SyncWalk {
+  QSet<QString> left;
+  claLinkWalk links;
+};
+
+// The files of the folder `relative` below `source` (".DS_Store" left out; a link as what it leads
+// to), each brought to the same place below `target`, and then its folders the same way. A folder
+// of `target` is made for the first file that goes into it. False when the folder cannot be listed.
+bool SyncFolder(const QString& source, const QString& target, const QString& relative, SyncWalk& walk) {
   const QString from = relative.isEmpty() ? source : source + u'/' + relative;
   const QString to = relative.isEmpty() ? target : target + u'/' + relative;
+  if (!walk.links.Enter(from)) return true;
+  const auto leave = qScopeGuard([&walk] { walk.links.Leave(); });
   QStringList files;
   QStringList folders;
-  const bool listed = claListFolder(QFile::encodeName(from), [&](const QString& name, const char*, unsigned char kind, int) {
+  const bool listed = claListFolder(QFile::encodeName(from), [&](const QString& name, const char* native, unsigned char kind, int fd) {
+    if (kind == DT_LNK) {
+      struct stat led {};
+      if (::fstatat(fd, native, &led, 0) != 0) return walk.links.Nowhere(from + u'/' + name);
+      kind = S_ISREG(led.st_mode) ? DT_REG : S_ISDIR(led.st_mode) ? DT_DIR : DT_UNKNOWN;
+    }
     if (kind == DT_REG && name != u".DS_Store")
       files.append(name);
     else if (kind == DT_DIR)
@@ -231,41 +249,50 @@ bool SyncFolder(const QString& source, const QString& target, const QString& rel
   });
   if (!listed) return false;
   bool made = relative.isEmpty();  // the caller made the top
-  for (const QString& name : std::as_const(files)) {
-    if (left.contains(relative.isEmpty() ? name : relative + u'/' + name)) continue;
-    if (!made) {
-      claHost::MakeFolder(to);
-      made = true;
+  const auto makeHere = [&] {
+    if (made) return;
+    // An older copy's link in place of the folder is replaced, never written through.
+    if (QFileInfo(to).isSymLink()) {
+      claOutputBackup::BeforeReplacing(to);
+      if (!QFile::remove(to)) throw claIOException(QStringLiteral("Cannot replace the link %1.").arg(to));
     }
+    claHost::MakeFolder(to);
+    walk.links.Made(to);
+    made = true;
+  };
+  for (const QString& name : std::as_const(files)) {
+    if (walk.left.contains(relative.isEmpty() ? name : relative + u'/' + name)) continue;
+    makeHere();
     CopyFileWhenChanged(from + u'/' + name, to + u'/' + name);
   }
   for (const QString& name : std::as_const(folders))
-    if (!SyncFolder(source, target, relative.isEmpty() ? name : relative + u'/' + name, left))
+    if (!SyncFolder(source, target, relative.isEmpty() ? name : relative + u'/' + name, walk))
       throw claIOException(QStringLiteral("\"%1\" could not be read.").arg(from + u'/' + name));
   return true;
 }
 }  // namespace
 
-void CopyFolderWhenChanged(const QString& source, const QString& target, const QStringList& leave) {
+QStringList CopyFolderWhenChanged(const QString& source, const QString& target, const QStringList& leave) {
   struct stat st {};
   if (::stat(QFile::encodeName(source).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw claIOException(QStringLiteral("The folder \"%1\" is missing.").arg(source));
   claHost::MakeFolder(target);
-  if (!SyncFolder(source, target, QString(), QSet<QString>(leave.cbegin(), leave.cend())))
+  SyncWalk walk{QSet<QString>(leave.cbegin(), leave.cend()), {}};
+  walk.links.Made(target);
+  if (!SyncFolder(source, target, QString(), walk))
     throw claIOException(QStringLiteral("The folder \"%1\" could not be read.").arg(source));
+  return walk.links.LeftOut();
 }
 
-void CopyWhenChanged(const QString& source, const QString& target, const QStringList& leave) {
+QStringList CopyWhenChanged(const QString& source, const QString& target, const QStringList& leave) {
   struct stat st {};
   // Into a build folder whose target may hold the files, file by file: each is compared there.
-  if (::lstat(QFile::encodeName(target).constData(), &st) != 0 && errno == ENOENT && !claHeldByTarget::Active(target)) {
-    CopyAs(source, target);
-    return;
-  }
+  if (::lstat(QFile::encodeName(target).constData(), &st) != 0 && errno == ENOENT && !claHeldByTarget::Active(target))
+    return CopyAs(source, target);
   if (::stat(QFile::encodeName(source).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-    CopyFolderWhenChanged(source, target, leave);
-  else
-    CopyFileWhenChanged(source, target);
+    return CopyFolderWhenChanged(source, target, leave);
+  CopyFileWhenChanged(source, target);
+  return {};
 }
 
 }  // namespace claSiteFileSync

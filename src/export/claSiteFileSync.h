@@ -46,14 +46,18 @@ bool TryWriteWhenChanged(const QString& path, const QByteArray& bytes, const QDa
 // Throws claIOException when the source cannot be read or the copy cannot be written.
 bool CopyFileWhenChanged(const QString& source, const QString& target);
 
-// Makes the folder `target` hold every file of the folder `source` (recursively; ".DS_Store" and
-// symbolic links skipped) with the same content; files of `target` that `source` lacks stay, and
-// so do the files named in `leave` (paths relative to the folders), which the caller writes
-// itself. Throws claIOException when a file cannot be read or written.
-void CopyFolderWhenChanged(const QString& source, const QString& target, const QStringList& leave = {});
+// Makes the folder `target` hold every file of the folder `source` (recursively; ".DS_Store"
+// skipped) with the same content; files of `target` that `source` lacks stay, and so do the files
+// named in `leave` (paths relative to the folders), which the caller writes itself. A link is what
+// it leads to, as claHost::CopyFile takes it; the answer names the links left out (leading nowhere
+// or back up), in the language table's words, for the build to tell. Throws claIOException when a
+// file cannot be read or written.
+[[nodiscard]] QStringList CopyFolderWhenChanged(const QString& source, const QString& target,
+                                                const QStringList& leave = {});
 
-// `source`, a file or a folder of the program's data, brought to `target`: copied as it stands
-// when nothing is there yet, else file by file as above (`leave` as above).
-void CopyWhenChanged(const QString& source, const QString& target, const QStringList& leave = {});
+// `source`, a file or a folder of the program's data, brought to `target`: copied whole
+// (claHost::CopyFile) when nothing is there yet, else file by file as above (`leave` and the
+// answer as above).
+[[nodiscard]] QStringList CopyWhenChanged(const QString& source, const QString& target, const QStringList& leave = {});
 
 }  // namespace claSiteFileSync

@@ -94,9 +94,10 @@ void claItemSearch::ExportSupportFiles(claCreateWebsite& website) {
   // A preview has the same script, style and pictures, and a plain list for a folder without a
   // server: "searchPreview" holds only what differs and is laid over the copy of "search".
   const QDir data = Host().DataFolder();
-  claSiteFileSync::CopyWhenChanged(data.filePath(QStringLiteral("search")), folder,
-                                   website.Preview ? QStringList{index, list} : QStringList{index});
-  if (website.Preview) claSiteFileSync::CopyWhenChanged(data.filePath(QStringLiteral("searchPreview")), folder, {index});
+  QStringList told = claSiteFileSync::CopyWhenChanged(data.filePath(QStringLiteral("search")), folder,
+                                                      website.Preview ? QStringList{index, list} : QStringList{index});
+  if (website.Preview) told += claSiteFileSync::CopyWhenChanged(data.filePath(QStringLiteral("searchPreview")), folder, {index});
+  for (const QString& warning : std::as_const(told)) website.ReportWarning(warning);
   memo.date = Dyn().GetDate(u"ModificationDate");
   memo.project = Base();
   memo.done.store(true, std::memory_order_release);

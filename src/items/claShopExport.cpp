@@ -28,7 +28,7 @@ QString claShopExport::RequireStoreFolder(claCreateWebsite& website) {
       const QString source = Host().DataFolder().filePath(name);
       if (!QFileInfo(source).isDir())
         throw claIOException(QStringLiteral("The shop's support folder %1 is missing.").arg(source));
-      claSiteFileSync::CopyWhenChanged(source, target);
+      for (const QString& told : claSiteFileSync::CopyWhenChanged(source, target)) website.ReportWarning(told);
     }
     return true;
   });

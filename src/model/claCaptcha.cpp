@@ -237,7 +237,8 @@ QString claCaptcha::Export(claHtmlFile& html, claCreateWebsite& build, qint64 bo
   const QString folder = build.GetSupportFolder() + QStringLiteral("/reCaptcha");
   // Brought up to date once a run.
   build.WrittenFiles.Once(folder, [&] {
-    claSiteFileSync::CopyFolderWhenChanged(Host().DataFolder().filePath(QStringLiteral("reCaptcha")), folder);
+    for (const QString& told : claSiteFileSync::CopyFolderWhenChanged(Host().DataFolder().filePath(QStringLiteral("reCaptcha")), folder))
+      build.ReportWarning(told);
     return true;
   });
   const QString script = build.GetPathToFile(html.File->OutputFile(), folder + QStringLiteral("/script.js"), absolute, true);

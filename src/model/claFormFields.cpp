@@ -277,7 +277,8 @@ void claFormFields::Export(claHtmlFile& html, claCreateWebsite& build) {
   const QString target = build.GetSupportFolder() + QStringLiteral("/formFields");
   // Brought up to date once a run.
   build.WrittenFiles.Once(target, [&] {
-    claSiteFileSync::CopyFolderWhenChanged(Host().DataFolder().filePath(QStringLiteral("formFields")), target);
+    for (const QString& told : claSiteFileSync::CopyFolderWhenChanged(Host().DataFolder().filePath(QStringLiteral("formFields")), target))
+      build.ReportWarning(told);
     return true;
   });
   const bool absolute =

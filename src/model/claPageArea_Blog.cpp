@@ -115,7 +115,9 @@ QString SiteAddress(claCreateWebsite& website, const QString& scriptFile) {
 QString RequirePreviewFolder(claCreateWebsite& website, const QString& resource, const QString& name) {
   const QString folder = website.GetSupportFolder() + u'/' + name;
   website.WrittenFiles.Once(folder, [&] {
-    for (const QString& source : {name, resource}) claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(source), folder);
+    for (const QString& source : {name, resource})
+      for (const QString& told : claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(source), folder))
+        website.ReportWarning(told);
     return true;
   });
   return folder;

@@ -50,15 +50,19 @@ void claPage::ExportAlias(const QString& folder, claCreateWebsite& website) {
                                                             .relativeFilePath(found.AliasFolderItem));
   }
   const QFileInfo item(found.AliasFolderItem);
-  // A link is not followed: it could lead anywhere on the disk, or round in a circle.
-  if (!found.AliasFolderItem.isEmpty() && item.exists() && !item.isSymLink() && item.isReadable()) {
+  // A link is what it leads to, as the site's visitors would read it (claHost::CopyFile).
+  if (!found.AliasFolderItem.isEmpty() && item.exists() && item.isReadable()) {
     website.Inputs().Item(item.absoluteFilePath());
     // A file whose bytes the build's target holds is not copied (claHeldByTarget).
     if (!item.isFile() || !claHeldByTarget::HoldsCopyOf(QDir(folder).filePath(name), item.absoluteFilePath()))
-      claHost::CopyFile(item.absoluteFilePath(), folder, name);
+      for (const QString& told : claHost::CopyFile(item.absoluteFilePath(), folder, name)) website.ReportWarning(told);
     return;
   }
-  website.BuildError(Multilingual::GetString(QStringLiteral("PageAliasError"), name), QString(), false);
+  const QString link = claHost::LinkLeadingNowhere(mDyn->GetString(u"Alias"), ProjectFilePath(mProject));
+  website.BuildError(link.isEmpty() ? Multilingual::GetString(QStringLiteral("PageAliasError"), name)
+                                    : Multilingual::GetString(QStringLiteral("PageAliasLinkError"), name,
+                                                              QDir::toNativeSeparators(link)),
+                     QString(), false);
 }
 
 claDate claPage::GetModificationDate() {

@@ -2,13 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QtGlobal>
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -63,14 +63,39 @@ void AddLoadedCode(QCryptographicHash& hash) {
   for (const QByteArray& file : files) AddIdentity(hash, file);
 }
 
-// Every file below `root` (folders included, for what was added or removed), by identity.
-void AddTree(QCryptographicHash& hash, const QString& root) {
-  if (root.isEmpty() || !QFileInfo(root).isDir()) return;
-  std::vector<QByteArray> paths{QFile::encodeName(root)};
-  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) paths.push_back(QFile::encodeName(it.next()));
+// Every file below `root` (folders included, for what was added or removed), by identity, a link
+// by what it leads to and a folder a link leads to walked as the build's copy walks it
+// (claHost::CopyFile). False where the copy leaves a link out (one that leads nowhere, or back up)
+// and says so: only a build tells that again.
+bool AddTree(QCryptographicHash& hash, const QString& root) {
+  if (root.isEmpty() || !QFileInfo(root).isDir()) return true;
+  const QByteArray top = QFile::encodeName(root);
+  std::vector<QByteArray> paths{top};
+  std::vector<std::pair<dev_t, ino_t>> above;
+  const std::function<bool(const QByteArray&)> walk = [&](const QByteArray& folder) {
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0) return true;  // gone meanwhile: its identity says "missing"
+    const std::pair<dev_t, ino_t> identity{st.st_dev, st.st_ino};
+    if (std::find(above.cbegin(), above.cend(), identity) != above.cend()) return false;
+    above.push_back(identity);
+    const QStringList names =
+        QDir(QFile::decodeName(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+      const QByteArray path = folder + '/' + QFile::encodeName(name);
+      paths.push_back(path);
+      struct stat own {};
+      if (::lstat(path.constData(), &own) != 0) continue;
+      struct stat led = own;
+      if (S_ISLNK(own.st_mode) && ::stat(path.constData(), &led) != 0) return false;
+      if (S_ISDIR(led.st_mode) && !walk(path)) return false;
+    }
+    above.pop_back();
+    return true;
+  };
+  if (!walk(top)) return false;
   std::sort(paths.begin(), paths.end());
   for (const QByteArray& path : paths) AddIdentity(hash, path);
+  return true;
 }
 
 QByteArray KeyOf(const QString& projectFile) {
@@ -164,7 +189,7 @@ QByteArray claPublishRecord::Inputs(const QString& projectFile) {
   hash.addData(QByteArrayView("\ncode\n"));
   AddLoadedCode(hash);
   hash.addData(QByteArrayView("data\n"));
-  AddTree(hash, Host().DataFolder().absolutePath());
+  if (!AddTree(hash, Host().DataFolder().absolutePath())) return {};
   hash.addData(QByteArrayView("language "));
   hash.addData(Multilingual::LanguageFolder().toUtf8());
   hash.addData(QByteArrayView("\ntime zone "));

@@ -60,8 +60,9 @@ class claPublishRecord {
   // The file in the user's cache folder.
   static QString DefaultStore();
   // The digest of what a build of `projectFile` depends on besides what it records itself: the
-  // project file, the program, the language, the time zone. Empty when the file cannot be read
-  // (no record can then match).
+  // project file, the program, its data folder (links followed, as the build copies them), the
+  // language, the time zone. Empty when the file cannot be read, or when the data folder holds a
+  // link the build leaves out and warns of (no record can then match).
   static QByteArray Inputs(const QString& projectFile);
   // Whether a build now would read what the build of `entry` read: `inputs` (Inputs() now) is the
   // entry's, and every input of its Read is the same now. False, with the first difference in

@@ -113,7 +113,7 @@ QString claAnimation::ExportSound(claHtmlFile& html, claCreateWebsite& website, 
     file = folder + u'/' + name;
     // An earlier build's file under the name may hold other bytes; it is compared once a run.
     if (!website.WrittenFiles.contains(file)) {
-      claSiteFileSync::CopyWhenChanged(source, file);
+      for (const QString& told : claSiteFileSync::CopyWhenChanged(source, file)) website.ReportWarning(told);
       website.WrittenFiles.insert(file);
     }
   }

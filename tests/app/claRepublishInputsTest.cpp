@@ -1,8 +1,9 @@
 // A --publish that finds the server holding the last publish sends nothing only while everything
 // its build reads from outside the project file is what that build read: an alias page's file or
-// folder, a picture an alias page stands for, the fonts in a folder the user's fonts.conf names.
-// After any of them changes, the next --publish sends what changed and the server holds what
-// --build makes now; with nothing changed it sends nothing. Over FTP (pyftpdlib) and SFTP
+// folder, a picture an alias page stands for, the fonts in a folder the user's fonts.conf names,
+// what a link in an alias folder or in the program's data leads to, the fonts another environment
+// names. After any of them changes, the next --publish sends what changed and the server holds
+// what --build makes now; with nothing changed it sends nothing. Over FTP (pyftpdlib) and SFTP
 // (OpenSSH), each read from the server's own log.
 #define SOLVANTO_PUBLISH_TESTS SOLVANTO_TESTS_DIR "/publish"
 #include "publish/claPublishTestSupport.h"
@@ -19,11 +20,13 @@
 #include "claSiteFixtures.h"
 #include "claTestPictures.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -180,7 +183,46 @@ struct Place {
   QString Fonts() const { return root + QStringLiteral("/fonts"); }
   // A configuration file the row's fonts.conf includes if it is there.
   QString MoreConf() const { return root + QStringLiteral("/more-fonts.conf"); }
+  // The program's data folder of a row that lays one out: the runs of that row read it.
+  QString Data() const { return root + QStringLiteral("/data"); }
+  // fontconfig's folder of the user's data (XDG_DATA_HOME), whose "fonts" the configuration names.
+  QString Share() const { return root + QStringLiteral("/share"); }
 };
+
+// A fonts.conf naming the system's fonts, `fonts` and the user's data folder's fonts, with the
+// caches below `root`; `include` is read where it is there.
+QByteArray FontsConf(const QString& root, const QString& fonts, const QString& include) {
+  return QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                        "<dir>/usr/share/fonts</dir>\n<dir>%1</dir>\n<dir prefix=\"xdg\">fonts</dir>\n"
+                        "<cachedir>%2</cachedir>\n<include ignore_missing=\"yes\">%3</include>\n</fontconfig>\n")
+      .arg(fonts, root + QStringLiteral("/fontcache"), include)
+      .toUtf8();
+}
+
+// `link` made a symbolic link to `target`.
+void Link(const QString& target, const QString& link) {
+  QDir().mkpath(QFileInfo(link).absolutePath());
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0) << link.toStdString();
+}
+
+// The program's data folder copied for a row, with `link` in place of the data's own entry of
+// that name, leading to a copy of it beside the row's data.
+void DataWithLink(const Place& place, const QString& name) {
+  QProcess copy;
+  copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral(SOLVANTO_DATA_FOLDER), place.Data()});
+  ASSERT_TRUE(copy.waitForFinished(60000) && copy.exitCode() == 0) << copy.readAllStandardError().toStdString();
+  const QString aside = place.root + QStringLiteral("/linked-data/") + name;
+  QDir().mkpath(QFileInfo(aside).absolutePath());
+  ASSERT_EQ(::rename(QFile::encodeName(place.Data() + u'/' + name).constData(), QFile::encodeName(aside).constData()), 0);
+  Link(aside, place.Data() + u'/' + name);
+}
+
+// The line of `output` that names `what`; empty for none.
+QString LineNaming(const QString& output, const QString& what) {
+  for (const QString& line : output.split(u'\n'))
+    if (line.contains(what)) return line;
+  return {};
+}
 
 struct Row {
   const char* name;
@@ -189,6 +231,10 @@ struct Row {
   std::function<void(const Place&)> change;  // between the first publish and the second
   const char* sent;                           // a file the second publish must send ("" none;
                                               // "*" at least one)
+  // The environment of the second publish and the build compared, moved from the first's.
+  std::function<void(const Place&, QProcessEnvironment&)> moved = nullptr;
+  // A warning the first publish and a --build then both tell, by a text of its line ("" none).
+  const char* warned = "";
 };
 
 class RepublishInputs : public claScriptTest {
@@ -235,13 +281,11 @@ class RepublishInputs : public claScriptTest {
   QProcessEnvironment Surroundings(const Place& place, Server& server) {
     QProcessEnvironment env = server.Login();
     const QString conf = place.root + QStringLiteral("/fonts.conf");
-    WriteAll(conf, QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                                  "<dir>/usr/share/fonts</dir>\n<dir>%1</dir>\n<cachedir>%2</cachedir>\n"
-                                  "<include ignore_missing=\"yes\">%3</include>\n</fontconfig>\n")
-                       .arg(place.Fonts(), place.root + QStringLiteral("/fontcache"), place.MoreConf())
-                       .toUtf8());
+    WriteAll(conf, FontsConf(place.root, place.Fonts(), place.MoreConf()));
     env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
     env.insert(QStringLiteral("XDG_CACHE_HOME"), place.root + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), place.Share());
+    if (QFileInfo(place.Data()).isDir()) env.insert(QStringLiteral("SOLVANTO_DATA_DIR"), place.Data());
     return env;
   }
 
@@ -258,6 +302,11 @@ class RepublishInputs : public claScriptTest {
     };
     const QMap<QString, QByteArray> expected = files(built);
     const QMap<QString, QByteArray> published = files(remote);
+    // A link in the build would go up as whatever the uploader finds there, or as an empty folder.
+    for (QDirIterator it(built, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+      EXPECT_FALSE(QFileInfo(it.next()).isSymLink()) << it.filePath().toStdString() << " is a link in the build";
     EXPECT_EQ(QStringList(published.keys()).join(u' ').toStdString(), QStringList(expected.keys()).join(u' ').toStdString());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
       EXPECT_TRUE(published.value(it.key()) == it.value()) << it.key().toStdString() << " differs from the build's";
@@ -274,7 +323,7 @@ TEST_F(RepublishInputs, WhatTheBuildReadOutsideTheProjectDecidesTheUnchangedRepu
   const auto installFont = [](const Place& place) {
     ASSERT_TRUE(QFile::copy(kFonts + QStringLiteral("SolvantoTestSans.ttf"), place.Fonts() + QStringLiteral("/SolvantoTestSans.ttf")));
   };
-  const Row rows[] = {
+  std::vector<Row> rows = {
       {"nothing changed", false, nothing, nothing, ""},
       {"an alias file at another size", false, nothing,
        [](const Place& p) { WriteAll(p.Outside(QStringLiteral("notes.txt")), "Notes, second and longer version\n"); },
@@ -316,9 +365,78 @@ TEST_F(RepublishInputs, WhatTheBuildReadOutsideTheProjectDecidesTheUnchangedRepu
        [](const Place& p) { RewriteKeepingTheDate(p.Outside(QStringLiteral("notes.txt")), "Notes, version 3\n"); },
        "notes.txt"},
   };
+  // What a build reads through a link, and the fonts another environment names: each over FTP and
+  // over SFTP.
+  const auto otherFonts = [](const QString& folder) {
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(kFonts + QStringLiteral("SolvantoTestSans.ttf"), folder + QStringLiteral("/SolvantoTestSans.ttf")));
+  };
+  const Row linked[] = {
+      {"a file link in an alias folder, its file at the same size and date",
+       false,
+       [](const Place& p) {
+         WriteAll(p.Outside(QStringLiteral("linked.txt")), "Linked, version 1\n");
+         Link(p.Outside(QStringLiteral("linked.txt")), p.Outside(QStringLiteral("docs/linked.txt")));
+       },
+       [](const Place& p) { RewriteKeepingTheDate(p.Outside(QStringLiteral("linked.txt")), "Linked, version 2\n"); },
+       "docs/linked.txt"},
+      {"a folder link in an alias folder, a file in its folder at the same size and date",
+       false,
+       [](const Place& p) {
+         WriteAll(p.Outside(QStringLiteral("shelf/inner.txt")), "Inner, version 1\n");
+         Link(p.Outside(QStringLiteral("shelf")), p.Outside(QStringLiteral("docs/shelf")));
+       },
+       [](const Place& p) { RewriteKeepingTheDate(p.Outside(QStringLiteral("shelf/inner.txt")), "Inner, version 2\n"); },
+       "docs/shelf/inner.txt"},
+      // Told alike by the build and the publish, the rest sent; once it leads somewhere, sent too.
+      {"a link in an alias folder that leads nowhere, then to a file",
+       false,
+       [](const Place& p) { Link(p.Outside(QStringLiteral("gone.txt")), p.Outside(QStringLiteral("docs/broken.txt"))); },
+       [](const Place& p) { WriteAll(p.Outside(QStringLiteral("gone.txt")), "Found at last\n"); },
+       "docs/broken.txt",
+       nullptr,
+       "broken.txt"},
+      {"a file link in the program's data, its file at the same size and date",
+       false,
+       [](const Place& p) { DataWithLink(p, QStringLiteral("jquery/jquery-window-load.js")); },
+       [](const Place& p) {
+         const QString file = p.root + QStringLiteral("/linked-data/jquery/jquery-window-load.js");
+         RewriteKeepingTheDate(file, Flipped(ReadAll(file)));
+       },
+       "support/jquery/jquery-window-load.js"},
+      {"a folder link in the program's data, a file in its folder at the same size and date",
+       false,
+       [](const Place& p) { DataWithLink(p, QStringLiteral("jquery")); },
+       [](const Place& p) {
+         const QString file = p.root + QStringLiteral("/linked-data/jquery/jquery-window-load.js");
+         RewriteKeepingTheDate(file, Flipped(ReadAll(file)));
+       },
+       "support/jquery/jquery-window-load.js"},
+      {"FONTCONFIG_FILE naming other fonts",
+       false,
+       nothing,
+       [otherFonts](const Place& p) { otherFonts(p.root + QStringLiteral("/other-fonts")); },
+       "*",
+       [](const Place& p, QProcessEnvironment& env) {
+         const QString conf = p.root + QStringLiteral("/other-fonts.conf");
+         WriteAll(conf, FontsConf(p.root, p.root + QStringLiteral("/other-fonts"), p.MoreConf()));
+         env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
+       }},
+      {"XDG_DATA_HOME naming other fonts",
+       false,
+       nothing,
+       [otherFonts](const Place& p) { otherFonts(p.root + QStringLiteral("/other-share/fonts")); },
+       "*",
+       [](const Place& p, QProcessEnvironment& env) { env.insert(QStringLiteral("XDG_DATA_HOME"), p.root + QStringLiteral("/other-share")); }},
+  };
+  for (const bool sftp : {false, true})
+    for (Row row : linked) {
+      row.sftp = sftp;
+      rows.push_back(row);
+    }
   int number = 0;
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(std::string(row.name) + (row.sftp ? " (SFTP)" : " (FTP)"));
     const Place place{mTemp.filePath(QStringLiteral("row%1").arg(++number))};
     projectFile = place.root + QStringLiteral("/project/Site.svp");
     for (const QString& folder : {QFileInfo(projectFile).absolutePath(), place.Outside(QStringLiteral("docs")), place.Fonts()})
@@ -341,10 +459,21 @@ TEST_F(RepublishInputs, WhatTheBuildReadOutsideTheProjectDecidesTheUnchangedRepu
     ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
     const Sent first = server->Since();
     ASSERT_TRUE(first.stored.count(QStringLiteral("notes.txt"))) << first.lines.toStdString();
+    if (*row.warned) {
+      const QString published = LineNaming(outcome.errors, QString::fromLatin1(row.warned));
+      EXPECT_FALSE(published.isEmpty()) << outcome.errors.toStdString();
+      const Outcome build = RunProgram({QStringLiteral("--build"), projectFile, place.root + QStringLiteral("/built-first")}, env);
+      EXPECT_EQ(build.status, 0) << build.errors.toStdString();
+      EXPECT_EQ(LineNaming(build.errors, QString::fromLatin1(row.warned)).toStdString(), published.toStdString());
+      ExpectTheBuild(server->Folder(), place, env);
+    }
 
     row.change(place);
     ASSERT_FALSE(HasFatalFailure());
-    outcome = RunProgram({QStringLiteral("--publish"), projectFile}, env);
+    QProcessEnvironment now = env;
+    if (row.moved) row.moved(place, now);
+    ASSERT_FALSE(HasFatalFailure());
+    outcome = RunProgram({QStringLiteral("--publish"), projectFile}, now);
     ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
     const Sent second = server->Since();
     const std::string sent = row.sent;
@@ -357,6 +486,6 @@ TEST_F(RepublishInputs, WhatTheBuildReadOutsideTheProjectDecidesTheUnchangedRepu
     } else {
       EXPECT_TRUE(second.stored.count(QString::fromStdString(sent))) << Shown(second.stored) << "\n" << second.lines.toStdString();
     }
-    ExpectTheBuild(server->Folder(), place, env);
+    ExpectTheBuild(server->Folder(), place, now);
   }
 }

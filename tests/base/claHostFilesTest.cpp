@@ -81,31 +81,48 @@ TEST_F(HostFiles, CopyFilePicksItsTargetByWhatTheDestinationIs) {
   }
 }
 
-TEST_F(HostFiles, CopyFileCopiesATreeWithDatesLeavingJunkAndKeepingLinksAsLinks) {
+// What a site gets of a linked file or folder is what the link leads to: a link copied as a link
+// is published as whatever the uploader finds, or as an empty folder, and its target's changes
+// are never seen.
+TEST_F(HostFiles, CopyFileCopiesATreeWithDatesLeavingJunkAndFollowingLinks) {
   Write(QStringLiteral("site/index.html"), "<p>");
   Write(QStringLiteral("site/img/logo.png"), "png");
   Write(QStringLiteral("site/.DS_Store"), "junk");
   Write(QStringLiteral("site/img/.ds_store"), "junk");
   Write(QStringLiteral("outside/secret.txt"), "secret");
+  Write(QStringLiteral("note.txt"), "note");
   ASSERT_TRUE(QFile::link(QStringLiteral("../outside"), Path(QStringLiteral("site/away"))));
+  ASSERT_TRUE(QFile::link(QStringLiteral("../note.txt"), Path(QStringLiteral("site/note.txt"))));
   ASSERT_TRUE(QFile::link(QStringLiteral("."), Path(QStringLiteral("site/img/loop"))));
+  ASSERT_TRUE(QFile::link(QStringLiteral(".."), Path(QStringLiteral("site/img/up"))));
+  ASSERT_TRUE(QFile::link(QStringLiteral("gone.txt"), Path(QStringLiteral("site/img/nowhere.txt"))));
   const QDateTime old = QDateTime::fromSecsSinceEpoch(1500000000);
-  {
-    QFile f(Path(QStringLiteral("site/index.html")));
+  for (const char* name : {"site/index.html", "note.txt"}) {
+    QFile f(Path(QString::fromLatin1(name)));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
   }
-  claHost::CopyFile(Path(QStringLiteral("site")), Path(QStringLiteral("copy")), QString());
+  const QStringList told = claHost::CopyFile(Path(QStringLiteral("site")), Path(QStringLiteral("copy")), QString());
   EXPECT_EQ(Read(QStringLiteral("copy/index.html")), QByteArray("<p>"));
   EXPECT_EQ(Read(QStringLiteral("copy/img/logo.png")), QByteArray("png"));
   EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("copy/.DS_Store"))));
   EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("copy/img/.ds_store"))));
   EXPECT_EQ(QFileInfo(Path(QStringLiteral("copy/index.html"))).lastModified(), old);
-  // Links arrive as links with their own text: the loop is not followed, the outside not copied.
+  // A file link arrives as its file's bytes and date, a folder link as a folder with its files.
+  const QFileInfo note(Path(QStringLiteral("copy/note.txt")));
+  EXPECT_FALSE(note.isSymLink());
+  EXPECT_EQ(Read(QStringLiteral("copy/note.txt")), QByteArray("note"));
+  EXPECT_EQ(note.lastModified(), old);
   const QFileInfo away(Path(QStringLiteral("copy/away")));
-  EXPECT_TRUE(away.isSymLink());
-  EXPECT_EQ(QFile::symLinkTarget(away.absoluteFilePath()), QDir::cleanPath(Path(QStringLiteral("outside"))));
-  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("copy/img/loop"))).isSymLink());
+  EXPECT_TRUE(away.isDir() && !away.isSymLink());
+  EXPECT_EQ(Read(QStringLiteral("copy/away/secret.txt")), QByteArray("secret"));
+  // The links back up and the one that leads nowhere are left out, each named.
+  for (const char* name : {"copy/img/loop", "copy/img/up", "copy/img/nowhere.txt"})
+    EXPECT_FALSE(QFileInfo(Path(QString::fromLatin1(name))).exists() || QFileInfo(Path(QString::fromLatin1(name))).isSymLink())
+        << name;
+  ASSERT_EQ(told.size(), 3) << told.join(u'\n').toStdString();
+  for (const char* name : {"loop", "up", "nowhere.txt"})
+    EXPECT_EQ(told.filter(QStringLiteral("/img/") + QString::fromLatin1(name)).size(), 1) << name << " " << told.join(u'\n').toStdString();
 }
 
 TEST_F(HostFiles, CopyFileRefusesAFolderIntoItsOwnTree) {

@@ -558,12 +558,16 @@ TEST_F(PageExport, CookiesAndSuffixFromTheOwnProtectionRedirectAndAreas) {
   EXPECT_EQ(AddPage(4, 0, QStringLiteral("plain"))->GetSuffix(*website), QStringLiteral("htm"));
 }
 
-TEST_F(PageExport, AnAliasCopiesItsFileOrFolderAndReportsAMissingOrLinkedTarget) {
+// An alias that is a link is what the link leads to; one that leads nowhere is refused as a link,
+// not as a file that could not be found.
+TEST_F(PageExport, AnAliasCopiesItsFileOrFolderOrWhatItsLinkLeadsToAndReportsAMissingTarget) {
   const QString source = temp.path() + QStringLiteral("/outside");
   ASSERT_TRUE(QDir().mkpath(source + QStringLiteral("/folder/sub")));
   WriteFile(source + QStringLiteral("/doc.pdf"), "pdf");
   WriteFile(source + QStringLiteral("/folder/sub/a.txt"), "a");
   ASSERT_TRUE(QFile::link(source + QStringLiteral("/doc.pdf"), source + QStringLiteral("/link.pdf")));
+  ASSERT_TRUE(QFile::link(source + QStringLiteral("/folder"), source + QStringLiteral("/linked-folder")));
+  ASSERT_TRUE(QFile::link(source + QStringLiteral("/gone.pdf"), source + QStringLiteral("/nowhere.pdf")));
   ASSERT_TRUE(QDir().mkpath(Out()));
 
   claPage* alias = AddPage(2, 0, QStringLiteral("manual.pdf"));
@@ -579,12 +583,25 @@ TEST_F(PageExport, AnAliasCopiesItsFileOrFolderAndReportsAMissingOrLinkedTarget)
   folder->Dyn().Assign(u"AliasIsFolder", true);
   folder->ExportAlias(Out(), *website);
   EXPECT_EQ(Read(Out() + QStringLiteral("/files/sub/a.txt")), QByteArray("a"));
+
+  claPage* linked = AddPage(4, 0, QStringLiteral("linked.pdf"));
+  linked->Dyn().Assign(u"Alias", QString(source + QStringLiteral("/link.pdf")));
+  linked->ExportAlias(Out(), *website);
+  EXPECT_EQ(Read(Out() + QStringLiteral("/linked.pdf")), QByteArray("pdf"));
+  EXPECT_FALSE(QFileInfo(Out() + QStringLiteral("/linked.pdf")).isSymLink());
+  claPage* linkedFolder = AddPage(5, 0, QStringLiteral("more"));
+  linkedFolder->Dyn().Assign(u"Alias", QString(source + QStringLiteral("/linked-folder")));
+  linkedFolder->Dyn().Assign(u"AliasIsFolder", true);
+  linkedFolder->ExportAlias(Out(), *website);
+  EXPECT_EQ(Read(Out() + QStringLiteral("/more/sub/a.txt")), QByteArray("a"));
+  EXPECT_FALSE(QFileInfo(Out() + QStringLiteral("/more")).isSymLink());
   EXPECT_TRUE(host.reports.isEmpty());
+  EXPECT_FALSE(website->CancelBuild);
 
   // QString, not the string builder's expression: a list of those would hold the pieces of
   // temporaries that end with this line.
   for (const QString& target :
-       {QString(source + QStringLiteral("/gone.pdf")), QString(source + QStringLiteral("/link.pdf"))}) {
+       {QString(source + QStringLiteral("/gone.pdf")), QString(source + QStringLiteral("/nowhere.pdf"))}) {
     claPage* broken = AddPage(9, 0, QStringLiteral("broken"));
     broken->Dyn().Assign(u"Alias", target);
     website = Context();
@@ -595,4 +612,8 @@ TEST_F(PageExport, AnAliasCopiesItsFileOrFolderAndReportsAMissingOrLinkedTarget)
   }
   ASSERT_EQ(host.reports.size(), 2);
   EXPECT_TRUE(host.reports[0].contains(u"broken")) << host.reports[0].toStdString();
+  EXPECT_EQ(host.reports[0], Multilingual::GetString(QStringLiteral("PageAliasError"), QStringLiteral("broken")));
+  EXPECT_EQ(host.reports[1], Multilingual::GetString(QStringLiteral("PageAliasLinkError"), QStringLiteral("broken"),
+                                                     source + QStringLiteral("/nowhere.pdf")))
+      << host.reports[1].toStdString();
 }

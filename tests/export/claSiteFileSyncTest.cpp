@@ -1,7 +1,10 @@
 #include "claSiteFileSync.h"
+#include "Multilingual.h"
 #include "claWaitFor.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -93,4 +96,49 @@ TEST(SiteFileSync, AFileFoundEqualBeforeDiffersOnceAnythingChangesIt) {
     // Without a date to match, a file of the same bytes holds them whatever its date.
     if (c.wanted == kBytes && c.holds) EXPECT_TRUE(claSiteFileSync::HoldsExactly(QString::fromLocal8Bit(path), kBytes));
   }
+}
+
+// A folder of the program's data brought up to date in an earlier build's folder takes what its
+// links lead to, as its first copy does: a file link's bytes, a folder link's files; a link that
+// leads nowhere or back up is left out and named, and an older copy's link is replaced, never
+// written through.
+TEST(SiteFileSync, AFolderBroughtUpToDateTakesWhatItsLinksLeadTo) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const QString root = temp.path();
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  };
+  write(root + "/data/plain.js", "plain");
+  write(root + "/aside/linked.js", "linked");
+  write(root + "/aside/shelf/inner.js", "inner");
+  write(root + "/elsewhere/inner.js", "not to be written");
+  ASSERT_TRUE(QFile::link(root + "/aside/linked.js", root + "/data/linked.js"));
+  ASSERT_TRUE(QFile::link(root + "/aside/shelf", root + "/data/shelf"));
+  ASSERT_TRUE(QFile::link(root + "/gone.js", root + "/data/nowhere.js"));
+  ASSERT_TRUE(QFile::link(root + "/data", root + "/data/up"));
+  // What an earlier build left: its copy of the folder link as a link.
+  QDir().mkpath(root + "/site");
+  ASSERT_TRUE(QFile::link(root + "/elsewhere", root + "/site/shelf"));
+
+  const QStringList told = claSiteFileSync::CopyWhenChanged(root + "/data", root + "/site");
+  const auto read = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+  };
+  EXPECT_EQ(read(root + "/site/plain.js"), QByteArray("plain"));
+  EXPECT_EQ(read(root + "/site/linked.js"), QByteArray("linked"));
+  EXPECT_FALSE(QFileInfo(root + "/site/linked.js").isSymLink());
+  EXPECT_FALSE(QFileInfo(root + "/site/shelf").isSymLink());
+  EXPECT_EQ(read(root + "/site/shelf/inner.js"), QByteArray("inner"));
+  EXPECT_EQ(read(root + "/elsewhere/inner.js"), QByteArray("not to be written"));
+  EXPECT_FALSE(QFileInfo(root + "/site/nowhere.js").isSymLink() || QFileInfo::exists(root + "/site/nowhere.js"));
+  EXPECT_FALSE(QFileInfo::exists(root + "/site/up"));
+  ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+  EXPECT_EQ(told.filter(QStringLiteral("/data/nowhere.js")).size(), 1) << told.join(u'\n').toStdString();
+  EXPECT_EQ(told.filter(QStringLiteral("/data/up")).size(), 1) << told.join(u'\n').toStdString();
 }
