@@ -35,6 +35,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claRecordSnapshot.h"
+#include "claSafeFile.h"
 #include "claSnapshotSave.h"
 #include "claTools.h"
 #include "winDesignExport.h"
@@ -317,6 +318,10 @@ void winDocument::SaveEnded() {
           Text("DocumentFileChangedOnDisk", name), Text("DocumentFileChangedOnDiskExplanation"),
           {Text("DocumentFileChangedSaveAs"), Text("DocumentFileChangedReopen"), Text("DocumentFileChangedOverwrite"),
            Text("ButtonCancel")});
+      // Found at the rename, the bytes written were kept whole beside the other writer's file
+      // until the user chose: every answer writes them anew (Save As, Overwrite) or lets them go
+      // (Reopen, Cancel, which keeps them in the window and its recovery copy), so the copy goes.
+      if (!result.kept.isEmpty()) claSafeFile::RemoveKept(result.kept, result.keptIdentity);
       if (answer == kSaveAs) {
         StartSave(request.target, request.copy, SuggestionName, request.type, request.design, true);
       } else if (answer == kReopen && !File.isEmpty()) {
