@@ -1301,6 +1301,13 @@ void claExportTarget::RemoveEndedRuns() {
   });
 }
 
+bool claExportTarget::HoldsExportOf(const QString& folder, qint64 websiteId) {
+  qint64 listedId = 0;
+  QSet<QString> listed;
+  return QFileInfo(folder).isDir() && ReadListing(QDir(folder).filePath(ListingName), &listedId, &listed) &&
+         listedId == websiteId;
+}
+
 claExportTarget::claExportTarget(const QString& folder, qint64 websiteId) : mFolder(folder), mWebsiteId(websiteId) {}
 
 claExportTarget::~claExportTarget() { DiscardStaging(); }

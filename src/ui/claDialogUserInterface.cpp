@@ -1,6 +1,7 @@
 #include "claDialogUserInterface.h"
 
 #include "claControlServices.h"
+#include "claExportFolderDialog.h"
 #include "claFileTypes.h"
 #include "winProgramError.h"
 
@@ -150,6 +151,13 @@ QString claDialogUserInterface::ChooseSaveFile(const QString& startFolder, const
   // replacing a file would come first and say something else.
   return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), start, QString(), nullptr,
                                       QFileDialog::DontConfirmOverwrite);
+}
+
+QString claDialogUserInterface::ChooseExportFolder(const QString& startFolder, const QString& suggestedName,
+                                                  const std::function<bool(const QString&)>& earlierExport) {
+  const QString start = QDir(claControlServices::StartFolder(startFolder, false)).filePath(suggestedName);
+  claExportFolderDialog dialog(QApplication::activeWindow(), start, earlierExport);
+  return dialog.exec() == QDialog::Accepted ? dialog.Chosen() : QString();
 }
 
 QString claDialogUserInterface::ChooseOpenFile(const QString& fileTypes) {

@@ -17,6 +17,8 @@ class claDialogUserInterface : public claUserInterface {
                     const QString& cancelCaption) override;
   ProgramErrorAnswer ShowProgramError(const ProgramErrorDialog& dialog) override;
   QString ChooseSaveFile(const QString& startFolder, const QString& suggestedName) override;
+  QString ChooseExportFolder(const QString& startFolder, const QString& suggestedName,
+                             const std::function<bool(const QString& folder)>& earlierExport) override;
   QString ChooseOpenFile(const QString& fileTypes) override;
   QString ChooseFolder() override;
   void OpenUrl(const QUrl& url) override;
