@@ -70,23 +70,6 @@ class SessionEndOnDisplay : public ::testing::Test {
     return left;
   }
 
-  // Opens the code view of `window` and types `marker` into its code, as AutosaveOnDisplay does.
-  void TypeIntoCode(QProcess* program, const claX11Window& window, const QString& marker) {
-    ASSERT_TRUE(mSession.Key(window, QStringLiteral("ctrl+k"))) << mSession.InputFailure().toStdString();
-    const auto inCode = [](const QJsonObject& focus) {
-      return focus["widget"].toString() == QLatin1String("claCodeTextArea") && focus["characters"].toInt() > 0 &&
-             !focus["readOnly"].toBool();
-    };
-    bool editable = false;
-    for (QDeadlineTimer deadline(kWindowMs); !editable && !deadline.hasExpired();) {
-      ASSERT_TRUE(mSession.Click(window, 500, 400)) << mSession.InputFailure().toStdString();
-      editable = mSession.WaitForFocusIn(program, window, inCode, 3000);
-    }
-    ASSERT_TRUE(editable) << "the code view showed no code to edit: " << mSession.InputFailure().toStdString();
-    ASSERT_TRUE(mSession.Key(window, QStringLiteral("ctrl+End"))) << mSession.InputFailure().toStdString();
-    ASSERT_TRUE(mSession.Type(window, QStringLiteral("<!-- %1 -->").arg(marker))) << mSession.InputFailure().toStdString();
-  }
-
   // Starts the program on `file` and waits until its document window holds the keyboard.
   std::optional<claX11Window> Open(QProcess*& program, const QStringList& arguments, const QString& title) {
     program = mSession.Launch(kProgram, arguments, true);
@@ -112,7 +95,7 @@ TEST_F(SessionEndOnDisplay, ASaveThatRunsIsFinishedAndNothingIsLeft) {
   const std::optional<claX11Window> window = Open(program, {file}, QStringLiteral("site.svp"));
   ASSERT_TRUE(window) << mSession.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(program).toStdString();
   const QString marker = QStringLiteral("typed-before-the-save");
-  ASSERT_NO_FATAL_FAILURE(TypeIntoCode(program, *window, marker));
+  ASSERT_NO_FATAL_FAILURE(TypeIntoCodeView(mSession, program, *window, marker, kWindowMs));
   ASSERT_TRUE(mSession.Key(*window, QStringLiteral("ctrl+s"))) << mSession.InputFailure().toStdString();
 
   // The signal comes once the save's temporary holds bytes, while the rest is still being written.
@@ -148,7 +131,7 @@ TEST_F(SessionEndOnDisplay, UnsavedWorkDuringAJobComesBackAtTheNextStart) {
     ASSERT_TRUE(window) << mSession.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(program).toStdString();
     const qint64 pid = program->processId();
     const QString marker = QStringLiteral("typed-before-the-session-ended-%1").arg(signal);
-    ASSERT_NO_FATAL_FAILURE(TypeIntoCode(program, *window, marker));
+    ASSERT_NO_FATAL_FAILURE(TypeIntoCodeView(mSession, program, *window, marker, kWindowMs));
 
     // A later start hands the large file over; the running program reads it in a load job, whose
     // sheet shows while it reads.

@@ -53,6 +53,15 @@ std::map<qint64, Place> Places(claPage& page) {
   return places;
 }
 
+// A tool as the palette makes it for `page`: as wide as the page.
+template <class Tool>
+std::unique_ptr<claToolPageArea> PageWide(claProject&, claPage& page) {
+  auto tool = std::make_unique<Tool>();
+  tool->Width = page.Dyn().GetInt(u"Width");
+  tool->Height = 100;
+  return tool;
+}
+
 }  // namespace
 
 TEST(AreaDropInDesigns, ADroppedAreaLeavesTheColumnsBesideItInPlace) {
@@ -65,20 +74,8 @@ TEST(AreaDropInDesigns, ADroppedAreaLeavesTheColumnsBesideItInPlace) {
     std::function<std::unique_ptr<claToolPageArea>(claProject&, claPage&)> make;
   };
   const Tool tools[] = {
-      {"Blog",
-       [](claProject&, claPage& page) {
-         auto tool = std::make_unique<claToolPageAreaBlog>();
-         tool->Width = page.Dyn().GetInt(u"Width");
-         tool->Height = 100;
-         return std::unique_ptr<claToolPageArea>(std::move(tool));
-       }},
-      {"Guestbook",
-       [](claProject&, claPage& page) {
-         auto tool = std::make_unique<claToolPageAreaGuestbook>();
-         tool->Width = page.Dyn().GetInt(u"Width");
-         tool->Height = 100;
-         return std::unique_ptr<claToolPageArea>(std::move(tool));
-       }},
+      {"Blog", PageWide<claToolPageAreaBlog>},
+      {"Guestbook", PageWide<claToolPageAreaGuestbook>},
       {"the narrowest template area",
        [](claProject& project, claPage&) {
          claPageArea* narrowest = nullptr;
