@@ -68,6 +68,11 @@ QString claWindowsOneInstance::PrivateFolder(const QString& folder, QString* err
 
 claWindowsOneInstance::claWindowsOneInstance(const QString& folder, const QString& identifier) {
   QString lockName, socketName, place = folder;
+  const QString platform = QGuiApplication::platformName();
+  const QString display = DisplayOf(platform, QString::fromLocal8Bit(qgetenv("DISPLAY")),
+                                    QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY")));
+  // A program without a display (offscreen) has no display of its own to keep apart.
+  const bool onDisplay = display != platform;
   if (!folder.isEmpty() || !identifier.isEmpty()) {
     const QString id = identifier.isEmpty() ? kIdentifier : identifier;
     lockName = id + QStringLiteral(".lock");
@@ -80,15 +85,15 @@ claWindowsOneInstance::claWindowsOneInstance(const QString& folder, const QStrin
     // one of another owner's).
     place = runtime;
     lockName = kIdentifier + QStringLiteral(".lock");
-    socketName = kIdentifier + QStringLiteral("Socket");
+    // One user's session may reach several displays (a remote desktop beside the local one): the
+    // hand-over stays on the display it was started on.
+    socketName = kIdentifier + (onDisplay ? QLatin1Char('-') + Digest(display) : QString()) + QStringLiteral("Socket");
   } else {
     // No session folder (a root session, a container, a remote login): every start of this user
     // meets in one private folder, and the names say whose it is. The lock guards the settings
     // (two programs on one settings folder would reopen each other's autosave copies); the
     // socket is also the display's, so a start on another display never opens its file there.
     const QString settings = SettingsFolder();
-    const QString display = DisplayOf(QGuiApplication::platformName(), QString::fromLocal8Bit(qgetenv("DISPLAY")),
-                                      QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY")));
     QString why;
     place = PrivateFolder(QDir(QDir::tempPath()).filePath(QStringLiteral("solvanto-%1").arg(::geteuid())), &why);
     if (place.isEmpty()) {

@@ -13,11 +13,11 @@ class QLockFile;
 // Two processes on one settings folder would reopen each other's autosave copies.
 //
 // The hand-over belongs to the desktop session: the lock and the socket live in the session's
-// runtime folder ($XDG_RUNTIME_DIR). Without one they live in a folder of this user's alone in the
-// temporary folder (mode 0700, its owner checked), with the settings folder (which follows HOME)
-// in the lock's name and also the display in the socket's, so that a start with another HOME, or
-// on another display, never hands its file to a program whose windows the user does not see. The
-// socket accepts only this user. A request is one short message: "NewDocument", or
+// runtime folder ($XDG_RUNTIME_DIR), the display in the socket's name. Without one they live in a
+// folder of this user's alone in the temporary folder (mode 0700, its owner checked), with the
+// settings folder (which follows HOME) in the lock's name and in the socket's, so that a start with
+// another HOME, or on another display, never hands its file to a program whose windows the user
+// does not see. The socket accepts only this user. A request is one short message: "NewDocument", or
 // "OpenDocument", a line end and the full path of the file.
 class claWindowsOneInstance : public QObject {
   Q_OBJECT

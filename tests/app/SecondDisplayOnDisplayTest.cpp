@@ -98,3 +98,49 @@ TEST(SecondDisplay, AStartOnAnotherDisplayWithItsOwnHomeOpensItsOwnWindowThere) 
   EXPECT_EQ(claXvfbSession::WaitForExit(a, kExitMs), 0) << claXvfbSession::Output(a).toStdString();
   EXPECT_EQ(claXvfbSession::WaitForExit(b, kExitMs), 0) << claXvfbSession::Output(b).toStdString();
 }
+
+// One user's session on two displays (a remote desktop beside the local one): one runtime folder
+// and one settings folder. A start on the second display does not hand its file to the program
+// on the first, whose windows are not there; sharing its settings, it is refused in words.
+TEST(SecondDisplay, ASessionOnTwoDisplaysNeverOpensAFileOnTheOther) {
+  const QStringList missing = claXvfbSession::MissingTools();
+  SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+  claXvfbSession first, second;
+  QString error;
+  ASSERT_TRUE(first.Start(&error)) << error.toStdString();
+  ASSERT_TRUE(second.Start(&error)) << error.toStdString();
+  const QString one = first.FilePath(QStringLiteral("one.svp"));
+  const QString two = second.FilePath(QStringLiteral("two.svp"));
+  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("one")), one, false), claProjectFile::SaveResult::Saved);
+  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("two")), two, false), claProjectFile::SaveResult::Saved);
+
+  QProcess* a = first.Launch(kProgram, {one}, true);
+  const std::optional<claX11Window> windowA = first.WaitForFocused(
+      [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("one.svp"), a->processId()); }, kWindowMs);
+  ASSERT_TRUE(windowA) << first.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(a).toStdString();
+
+  // The first session's user: its home, settings and runtime folder, on the second display.
+  QProcess* b = second.Launch(kProgram, {two}, false, [&](QProcessEnvironment& env) {
+    const QProcessEnvironment firstEnv = first.Environment();
+    for (const char* key : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+      env.insert(QString::fromLatin1(key), firstEnv.value(QString::fromLatin1(key)));
+  });
+  const std::optional<claX11Window> refusal = second.WaitForFocused(
+      [&](const claX11Window& w) { return w.pid == b->processId() && w.IsDialog(); }, kWindowMs);
+  ASSERT_TRUE(refusal) << "no message on the second display: " << second.InputFailure().toStdString()
+                       << "\noutput: " << claXvfbSession::Output(b).toStdString()
+                       << "\nthe first display: " << claXvfbSession::Describe(first.Windows()).toStdString();
+  second.PressUntil(*refusal, QStringLiteral("Return"),
+                    [&](const std::vector<claX11Window>&) { return !claXvfbSession::IsRunning(b); }, kWindowMs);
+  EXPECT_EQ(claXvfbSession::WaitForExit(b, kExitMs), 4) << claXvfbSession::Output(b).toStdString();
+  for (const claX11Window& w : first.Windows())
+    EXPECT_FALSE(w.name.startsWith(QLatin1String("two.svp"))) << "the file opened on the first display";
+
+  // On its own display the same start still hands over.
+  QProcess* again = first.Launch(kProgram, {two});
+  EXPECT_EQ(claXvfbSession::WaitForExit(again, kExitMs), 0) << claXvfbSession::Output(again).toStdString();
+  EXPECT_TRUE(first.WaitForWindow(
+      [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("two.svp"), a->processId()); }, kWindowMs));
+  ASSERT_TRUE(first.Key(*windowA, QStringLiteral("ctrl+q"))) << first.InputFailure().toStdString();
+  EXPECT_EQ(claXvfbSession::WaitForExit(a, kExitMs), 0) << claXvfbSession::Output(a).toStdString();
+}
