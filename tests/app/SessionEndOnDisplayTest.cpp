@@ -158,3 +158,34 @@ TEST_F(SessionEndOnDisplay, UnsavedWorkDuringAJobComesBackAtTheNextStart) {
     EXPECT_EQ(claXvfbSession::WaitForExit(next, kExitMs), 0) << claXvfbSession::Output(next).toStdString();
   }
 }
+
+// SIGTERM while the program asks whether to save (the user chose Quit a moment before the logout):
+// nobody answers the box; it goes, the edit goes into the recovery copy, and the program ends.
+TEST_F(SessionEndOnDisplay, AQuestionOpenAtTheSignalIsNotWaitedFor) {
+  const QString file = mSession.FilePath(QStringLiteral("site.svp"));
+  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("site")), file, false), claProjectFile::SaveResult::Saved);
+  QProcess* program = nullptr;
+  const std::optional<claX11Window> window = Open(program, {file}, QStringLiteral("site.svp"));
+  ASSERT_TRUE(window) << mSession.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(program).toStdString();
+  const qint64 pid = program->processId();
+  const QString marker = QStringLiteral("typed-before-the-question");
+  ASSERT_NO_FATAL_FAILURE(TypeIntoCodeView(mSession, program, *window, marker, kWindowMs));
+  ASSERT_TRUE(mSession.Key(*window, QStringLiteral("ctrl+q"))) << mSession.InputFailure().toStdString();
+  const std::optional<claX11Window> question =
+      mSession.WaitForWindow([&](const claX11Window& w) { return w.pid == pid && w.IsDialog(); }, kWindowMs);
+  ASSERT_TRUE(question) << "no question: " << claXvfbSession::Describe(mSession.Windows()).toStdString();
+  mSession.ScreenshotIfAsked(QStringLiteral("session-end-question"));
+  ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+  EXPECT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << claXvfbSession::Output(program).toStdString();
+  EXPECT_EQ(LeftOver(), QStringList());
+  EXPECT_FALSE(ProjectHoldsCode(file, marker)) << "nobody said to save";
+
+  QProcess* next = nullptr;
+  const std::optional<claX11Window> reopened = Open(next, {}, QStringLiteral("site.svp"));
+  ASSERT_TRUE(reopened) << "the unsaved document was not opened again: " << mSession.InputFailure().toStdString()
+                        << "\noutput: " << claXvfbSession::Output(next).toStdString();
+  ASSERT_TRUE(mSession.Key(*reopened, QStringLiteral("ctrl+s"))) << mSession.InputFailure().toStdString();
+  EXPECT_WAIT_FOR(ProjectHoldsCode(file, marker), kWindowMs, "the reopened document saved with the typed edit");
+  ASSERT_TRUE(mSession.Key(*reopened, QStringLiteral("ctrl+q"))) << mSession.InputFailure().toStdString();
+  EXPECT_EQ(claXvfbSession::WaitForExit(next, kExitMs), 0) << claXvfbSession::Output(next).toStdString();
+}
