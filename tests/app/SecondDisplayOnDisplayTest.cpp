@@ -25,15 +25,29 @@ constexpr int kWindowMs = 60000;
 constexpr int kExitMs = 60000;
 const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 
+// Two displays, and a small project on each: "one.svp" in the first one's files, "two.svp" in the
+// second's.
+class SecondDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QStringList missing = claXvfbSession::MissingTools();
+    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+    QString error;
+    ASSERT_TRUE(first.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(second.Start(&error)) << error.toStdString();
+    one = first.FilePath(QStringLiteral("one.svp"));
+    two = second.FilePath(QStringLiteral("two.svp"));
+    ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("one")), one, false), claProjectFile::SaveResult::Saved);
+    ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("two")), two, false), claProjectFile::SaveResult::Saved);
+  }
+
+  claXvfbSession first, second;
+  QString one, two;
+};
+
 }  // namespace
 
-TEST(SecondDisplay, AStartOnAnotherDisplayWithItsOwnHomeOpensItsOwnWindowThere) {
-  const QStringList missing = claXvfbSession::MissingTools();
-  SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-  claXvfbSession first, second;
-  QString error;
-  ASSERT_TRUE(first.Start(&error)) << error.toStdString();
-  ASSERT_TRUE(second.Start(&error)) << error.toStdString();
+TEST_F(SecondDisplay, AStartOnAnotherDisplayWithItsOwnHomeOpensItsOwnWindowThere) {
   // One temporary folder for both starts, as on a machine without session folders.
   QTemporaryDir shared;
   ASSERT_TRUE(shared.isValid());
@@ -42,10 +56,6 @@ TEST(SecondDisplay, AStartOnAnotherDisplayWithItsOwnHomeOpensItsOwnWindowThere) 
     env.insert(QStringLiteral("TMPDIR"), shared.path());
   };
 
-  const QString one = first.FilePath(QStringLiteral("one.svp"));
-  const QString two = second.FilePath(QStringLiteral("two.svp"));
-  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("one")), one, false), claProjectFile::SaveResult::Saved);
-  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("two")), two, false), claProjectFile::SaveResult::Saved);
 
   QProcess* a = first.Launch(kProgram, {one}, true, noRuntime);
   const std::optional<claX11Window> windowA = first.WaitForFocused(
@@ -102,17 +112,7 @@ TEST(SecondDisplay, AStartOnAnotherDisplayWithItsOwnHomeOpensItsOwnWindowThere) 
 // One user's session on two displays (a remote desktop beside the local one): one runtime folder
 // and one settings folder. A start on the second display does not hand its file to the program
 // on the first, whose windows are not there; sharing its settings, it is refused in words.
-TEST(SecondDisplay, ASessionOnTwoDisplaysNeverOpensAFileOnTheOther) {
-  const QStringList missing = claXvfbSession::MissingTools();
-  SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-  claXvfbSession first, second;
-  QString error;
-  ASSERT_TRUE(first.Start(&error)) << error.toStdString();
-  ASSERT_TRUE(second.Start(&error)) << error.toStdString();
-  const QString one = first.FilePath(QStringLiteral("one.svp"));
-  const QString two = second.FilePath(QStringLiteral("two.svp"));
-  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("one")), one, false), claProjectFile::SaveResult::Saved);
-  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("two")), two, false), claProjectFile::SaveResult::Saved);
+TEST_F(SecondDisplay, ASessionOnTwoDisplaysNeverOpensAFileOnTheOther) {
 
   QProcess* a = first.Launch(kProgram, {one}, true);
   const std::optional<claX11Window> windowA = first.WaitForFocused(

@@ -80,6 +80,20 @@ class SessionEndOnDisplay : public ::testing::Test {
     return window;
   }
 
+  // The next start opens the document `file` again from its recovery copy; saved, the file holds
+  // `marker`. Then the program quits.
+  void ReopenedWith(const QString& file, const QString& marker) {
+    QProcess* next = nullptr;
+    const std::optional<claX11Window> reopened = Open(next, {}, QFileInfo(file).fileName());
+    ASSERT_TRUE(reopened) << "the unsaved document was not opened again: " << mSession.InputFailure().toStdString()
+                          << "\noutput: " << claXvfbSession::Output(next).toStdString();
+    mSession.ScreenshotIfAsked(QStringLiteral("session-end-reopened"));
+    ASSERT_TRUE(mSession.Key(*reopened, QStringLiteral("ctrl+s"))) << mSession.InputFailure().toStdString();
+    EXPECT_WAIT_FOR(ProjectHoldsCode(file, marker), kWindowMs, "the reopened document saved with the typed edit");
+    ASSERT_TRUE(mSession.Key(*reopened, QStringLiteral("ctrl+q"))) << mSession.InputFailure().toStdString();
+    EXPECT_EQ(claXvfbSession::WaitForExit(next, kExitMs), 0) << claXvfbSession::Output(next).toStdString();
+  }
+
   claXvfbSession mSession;
   QString mAutosaveFolder;
 };
@@ -146,16 +160,7 @@ TEST_F(SessionEndOnDisplay, UnsavedWorkDuringAJobComesBackAtTheNextStart) {
     EXPECT_EQ(LeftOver(), QStringList());
     EXPECT_FALSE(ProjectHoldsCode(file, marker)) << "nobody saved the file";
 
-    // The next start opens the document again from its copy; saved, the file holds the edit.
-    QProcess* next = nullptr;
-    const std::optional<claX11Window> reopened = Open(next, {}, QStringLiteral("site.svp"));
-    ASSERT_TRUE(reopened) << "the unsaved document was not opened again: " << mSession.InputFailure().toStdString()
-                          << "\noutput: " << claXvfbSession::Output(next).toStdString();
-    mSession.ScreenshotIfAsked(QStringLiteral("session-end-reopened"));
-    ASSERT_TRUE(mSession.Key(*reopened, QStringLiteral("ctrl+s"))) << mSession.InputFailure().toStdString();
-    EXPECT_WAIT_FOR(ProjectHoldsCode(file, marker), kWindowMs, "the reopened document saved with the typed edit");
-    ASSERT_TRUE(mSession.Key(*reopened, QStringLiteral("ctrl+q"))) << mSession.InputFailure().toStdString();
-    EXPECT_EQ(claXvfbSession::WaitForExit(next, kExitMs), 0) << claXvfbSession::Output(next).toStdString();
+    ASSERT_NO_FATAL_FAILURE(ReopenedWith(file, marker));
   }
 }
 
@@ -180,12 +185,5 @@ TEST_F(SessionEndOnDisplay, AQuestionOpenAtTheSignalIsNotWaitedFor) {
   EXPECT_EQ(LeftOver(), QStringList());
   EXPECT_FALSE(ProjectHoldsCode(file, marker)) << "nobody said to save";
 
-  QProcess* next = nullptr;
-  const std::optional<claX11Window> reopened = Open(next, {}, QStringLiteral("site.svp"));
-  ASSERT_TRUE(reopened) << "the unsaved document was not opened again: " << mSession.InputFailure().toStdString()
-                        << "\noutput: " << claXvfbSession::Output(next).toStdString();
-  ASSERT_TRUE(mSession.Key(*reopened, QStringLiteral("ctrl+s"))) << mSession.InputFailure().toStdString();
-  EXPECT_WAIT_FOR(ProjectHoldsCode(file, marker), kWindowMs, "the reopened document saved with the typed edit");
-  ASSERT_TRUE(mSession.Key(*reopened, QStringLiteral("ctrl+q"))) << mSession.InputFailure().toStdString();
-  EXPECT_EQ(claXvfbSession::WaitForExit(next, kExitMs), 0) << claXvfbSession::Output(next).toStdString();
+  ASSERT_NO_FATAL_FAILURE(ReopenedWith(file, marker));
 }
