@@ -3,9 +3,11 @@
 #include "claDisplayWatch.h"
 #include "claHtmTextEdit.h"
 #include "claSftpWorker.h"
+#include "claSignalStop.h"
 #include "claStartUp.h"
 #include "claThreadBudget.h"
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -27,6 +29,8 @@ int RunProgram(int argc, char** argv) {
   const int status = claStartUp::Run(app);
   if (status == claStartUp::kHandedOver) return 0;
   if (status != 0) return status;
+  // A logout or a shutdown ends the program through these: as a quit nobody answers.
+  const claSignalStop sessionEnd({SIGTERM, SIGHUP}, [&app](int) { app.EndSession(); });
   return app.exec();
 }
 

@@ -53,6 +53,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QMessageBox>
+#include <QDialog>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -483,9 +485,42 @@ bool claApplication::Quit() {
   if (!CloseWindowsForQuit()) return false;
   if (EndProgram)
     EndProgram();
+  else if (mEndingSession)
+    QCoreApplication::exit(0);  // Qt's quit would ask the other windows, and none may hold it now
   else
     QCoreApplication::quit();
   return true;
+}
+
+void claApplication::EndSession() {
+  if (mEndingSession) return;
+  mEndingSession = true;
+  if (auto* boxes = dynamic_cast<claDialogUserInterface*>(&UserInterface())) boxes->SetUnattended();
+  if (mAutosave) mAutosave->SessionEnded = true;
+  EndSessionStep();
+}
+
+void claApplication::EndSessionStep() {
+  // A menu open, a box or a dialog waits for a person: each goes, a box with its cancel answer.
+  // The sheets of jobs and saves stay; what they wait for ends by itself.
+  for (int open = 0; open < 100 && QApplication::activePopupWidget(); ++open) QApplication::activePopupWidget()->close();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible()) continue;
+    if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+      box->close();
+    } else if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+      if (dialog->windowType() != Qt::Sheet && !qobject_cast<QProgressDialog*>(dialog)) dialog->reject();
+    }
+  }
+  // A box's loop, or a wait's, still runs under this call: the windows are closed once each has
+  // returned (a box may show again meanwhile; this step cancels it too).
+  if (QThread::currentThread()->loopLevel() > 1) {
+    QTimer::singleShot(20, this, &claApplication::EndSessionStep);
+    return;
+  }
+  // A window whose save or job runs holds the quit and carries it out at the end; then the
+  // program ends.
+  Quit();
 }
 
 bool claApplication::CloseWindowsForQuit() {
@@ -528,7 +563,10 @@ void claApplication::SetAutosave(std::unique_ptr<claAutosave> autosave) {
   // The windows learn of the new manager before the old one goes, so none reaches a freed one.
   winDocument::SetAutosave(autosave.get());
   mAutosave = std::move(autosave);
-  if (mAutosave) mAutosave->Quitting = [this] { return mQuitting; };
+  if (mAutosave) {
+    mAutosave->Quitting = [this] { return mQuitting; };
+    mAutosave->SessionEnded = mEndingSession;
+  }
 }
 
 bool claApplication::UseOldTextEditor() const {

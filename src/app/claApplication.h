@@ -100,6 +100,15 @@ class claApplication : public QApplication, public claHost {
   // How the program ends once its windows have closed; empty: QCoreApplication::quit (tests
   // record it instead, as they run no event loop of the application's own).
   std::function<void()> EndProgram;
+  // The desktop session ends the program (SIGTERM, SIGHUP: a logout, a shutdown, a system tool),
+  // and nobody is left to answer a question. From now on every box takes its cancel answer and
+  // goes to the log, and the open ones are cancelled; then the program quits as Quit does, except
+  // that no window asks: a running save or job is finished first (the window holds the quit), the
+  // changes a file does not hold go into the window's recovery copy, which the next start opens
+  // again, and the locks and temporaries go with the windows. The program then ends whatever
+  // other window is open. Main thread; a second call does nothing.
+  void EndSession();
+  bool EndingSession() const { return mEndingSession; }
 
   // The current appearance colours; replaced (not changed) when the system's appearance changes.
   std::shared_ptr<const claUiColor> UiColor() const override;
@@ -232,12 +241,16 @@ class claApplication : public QApplication, public claHost {
   std::unique_ptr<claClipsFolders> mClipsFolders;
   std::unique_ptr<claClipsPackages> mClipsPackages;
   bool mQuitting = false;
+  bool mEndingSession = false;
   qint64 mNewFileCounter = 0;
   // The result boxes and document windows asked to close for a quit; false: the quit ends here.
   bool CloseWindowsForQuit();
   // A quit that Qt's own close of the remaining windows did not carry out: the user is told by
   // which window.
   void TellWhatHoldsTheQuit();
+  // One step of EndSession: cancels what waits for a person, then quits once no box or wait of
+  // its own runs a loop under this one any more.
+  void EndSessionStep();
 
   std::unique_ptr<claPasswordManager> mPasswordManager;
   std::unique_ptr<claPreferencesSizes> mRememberedSizes;

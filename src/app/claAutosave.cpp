@@ -394,7 +394,19 @@ bool claAutosave::CancelQuit(winDocument& window) {
   return true;
 }
 
+bool claAutosave::KeepForNextStart(winDocument& window) {
+  // A copy on its way (this window's or another's) ends first: only then does the disk say what
+  // the copy holds.
+  WaitForWriter();
+  bool kept = !window.AutosaveContentChanged && FindEntry(window.AutosaveId) >= 0 &&
+              QFileInfo(CopyFile(window.AutosaveId)).isFile();
+  if (!kept) kept = SaveNow(window);
+  if (kept) mKept.insert(window.AutosaveId);
+  return kept;
+}
+
 void claAutosave::RemoveWindow(winDocument& window) {
+  if (mKept.contains(window.AutosaveId)) return;  // its copy is on the disk and stays listed
   if (mSerialisation && mSerialisation->window.data() == &window) StopSerialising();
   if (window.Project()) window.Project()->CancelSave = true;
   if (mWriter && mWriter->Document.data() == &window) mWriter->Cancel();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -74,6 +75,10 @@ class claAutosave : public QObject, public claDocumentAutosave {
   bool SaveNow(winDocument& window) override;
   bool CancelQuit(winDocument& window) override;
   void RemoveWindow(winDocument& window) override;
+  bool SessionEnding() const override { return SessionEnded; }
+  bool KeepForNextStart(winDocument& window) override;
+  // Set by the application once the session ends it.
+  bool SessionEnded = false;
 
   // Reopens every listed document whose copy exists, the last listed first. An entry without its
   // copy is dropped (in memory; the file follows at the next list write). A copy that does not load
@@ -140,6 +145,8 @@ class claAutosave : public QObject, public claDocumentAutosave {
 
   QString mFolder;
   QJsonArray mInfo;
+  // The windows whose entries outlive their close (KeepForNextStart), by autosave id.
+  QSet<qint64> mKept;
   // While SaveNow makes its copy: the copy's bytes are written on the main thread.
   bool mWriteHere = false;
   // Who asked for the list writes whose ends have not been handled yet, oldest first.

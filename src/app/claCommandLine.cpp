@@ -24,6 +24,7 @@
 #include "claQtPool.h"
 #include "claServerFileNames.h"
 #include "claMeasureMemo.h"
+#include "claSignalStop.h"
 #include "claSiteBuild.h"
 #include "claSolvantoInfoFile.h"
 #include "claUserInterface.h"
@@ -228,56 +229,6 @@ class ConsoleApplication : public claApplication {
   }
 };
 
-// SIGINT and SIGTERM (Ctrl-C, a scheduler's time limit) while it lives: the handler only writes
-// the signal's number to a socket pair, and `stop` runs in the event loop that reads it, once.
-// A second signal of the same kind ends the process the default way.
-class SignalStop {
- public:
-  explicit SignalStop(std::function<void(int)> stop) : mStop(std::move(stop)) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sFds) != 0) return;
-    mNotifier = std::make_unique<QSocketNotifier>(sFds[1], QSocketNotifier::Read);
-    QObject::connect(mNotifier.get(), &QSocketNotifier::activated, [this] {
-      unsigned char number = 0;
-      if (::read(sFds[1], &number, 1) != 1 || mSignal != 0) return;
-      mSignal = number;
-      if (mStop) mStop(mSignal);
-    });
-    struct sigaction action {};
-    action.sa_handler = &SignalStop::Handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    ::sigaction(SIGINT, &action, &mOldInt);
-    ::sigaction(SIGTERM, &action, &mOldTerm);
-    mInstalled = true;
-  }
-  ~SignalStop() {
-    if (mInstalled) {
-      ::sigaction(SIGINT, &mOldInt, nullptr);
-      ::sigaction(SIGTERM, &mOldTerm, nullptr);
-    }
-    mNotifier.reset();
-    for (int& fd : sFds)
-      if (fd >= 0) ::close(std::exchange(fd, -1));
-  }
-  SignalStop(const SignalStop&) = delete;
-  SignalStop& operator=(const SignalStop&) = delete;
-  // The signal that came, 0 for none.
-  int Signal() const { return mSignal; }
-  void SetStop(std::function<void(int)> stop) { mStop = std::move(stop); }
-
- private:
-  static void Handler(int number) {
-    const unsigned char byte = static_cast<unsigned char>(number);
-    [[maybe_unused]] const ssize_t written = ::write(sFds[0], &byte, 1);
-  }
-  static inline int sFds[2] = {-1, -1};
-  std::function<void(int)> mStop;
-  std::unique_ptr<QSocketNotifier> mNotifier;
-  struct sigaction mOldInt {};
-  struct sigaction mOldTerm {};
-  bool mInstalled = false;
-  int mSignal = 0;
-};
 
 // The ends told where nothing may be allocated (memory ran out, Qt's fatal message), made in the
 // user's language once the language table is read (TellEndsInTheUsersLanguage); before that, the
@@ -792,7 +743,7 @@ Compared CompareWithServer(ConsoleApplication& app, const claPublishRecord::Entr
     return Compared::Failed;
   ConsolePublish console;
   claPublishUpdateRun run(app.Preferences(), &app.PasswordManager(), console, nullptr);
-  SignalStop signals([&run](int number) {
+  claSignalStop signals({SIGINT, SIGTERM}, [&run](int number) {
     Print(Said("PublishCommandLineStopping", SignalName(number)));
     run.Stop();
   });
@@ -899,7 +850,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   };
 
   // A signal during the build ends the run once the build is over: nothing has gone to the server.
-  SignalStop signals({});
+  claSignalStop signals({SIGINT, SIGTERM}, {});
   if (connectWhileBuilding) {
     signals.SetStop([&run](int) { run.Stop(); });
     run.BuildUnderWay = true;

@@ -12,15 +12,28 @@ class QLockFile;
 // local socket; a later one hands its request (open this file, or a new document) over and ends.
 // Two processes on one settings folder would reopen each other's autosave copies.
 //
-// The lock and the socket live in the user's runtime folder, and the socket accepts only this
-// user. A request is one short message: "NewDocument", or "OpenDocument", a line end and the full
-// path of the file.
+// The hand-over belongs to the desktop session: the lock and the socket live in the session's
+// runtime folder ($XDG_RUNTIME_DIR), the display in the socket's name. Without one they live in a
+// folder of this user's alone in the temporary folder (mode 0700, its owner checked), with the
+// settings folder (which follows HOME) in the lock's name and in the socket's, so that a start with
+// another HOME, or on another display, never hands its file to a program whose windows the user
+// does not see. The socket accepts only this user. A request is one short message: "NewDocument", or
+// "OpenDocument", a line end and the full path of the file.
 class claWindowsOneInstance : public QObject {
   Q_OBJECT
  public:
-  // `folder`: where the lock and the socket live (empty: $XDG_RUNTIME_DIR, else the temporary
-  // folder); `identifier`: the program and its major version.
+  // `folder`: where the lock and the socket live; `identifier`: the program and its major version,
+  // the names' stem. Both empty: the session's, as above.
   explicit claWindowsOneInstance(const QString& folder = {}, const QString& identifier = {});
+
+  // The display a program's windows go to, as one text for the names: the platform and, for X11,
+  // the display without its screen (":1.0" is ":1"), for Wayland the display's socket name.
+  static QString DisplayOf(const QString& platform, const QString& x11Display, const QString& waylandDisplay);
+  // Makes `folder` (mode 0700) unless it is there, and answers it once it is a real folder of this
+  // user's that only this user can enter (a wider mode is narrowed); empty, with `error`, when not.
+  static QString PrivateFolder(const QString& folder, QString* error = nullptr);
+  // The settings folder the program reads, as the file system names it.
+  static QString SettingsFolder();
   ~claWindowsOneInstance() override;
 
   // True when this process took the lock and serves the others.

@@ -211,6 +211,17 @@ claSafeFile::Committed claSafeFile::CommitReplacing(const claFileIdentity& repla
   return Committed::Replaced;
 }
 
+bool claSafeFile::RemoveKept(const QString& path, const claFileIdentity& kept) {
+  if (path.isEmpty() || !kept.Known()) return false;
+  const QByteArray native = QFile::encodeName(path);
+  struct stat st {};
+  if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const bool same = quint64(st.st_dev) == kept.device && quint64(st.st_ino) == kept.inode &&
+                    qint64(st.st_ctim.tv_sec) == kept.changeSeconds && qint64(st.st_ctim.tv_nsec) == kept.changeNanoseconds &&
+                    qint64(st.st_size) == kept.size;
+  return same && ::unlink(native.constData()) == 0;
+}
+
 void claSafeFile::Cancel() {
   if (mFile) mFile->close();
   if (!mTemporary.isEmpty()) {

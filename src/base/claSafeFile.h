@@ -47,6 +47,10 @@ class claSafeFile {
   claFileIdentity Written() const;
   // The temporary a commit that ended Changed left with the bytes; empty otherwise.
   const QString& Kept() const { return mKept; }
+  // Removes a temporary that a commit left with its bytes (Kept) once they are needed no more,
+  // when `path` is still that file (`kept`, its identity taken when it was left: not a link, the
+  // same device, inode, change time and size); anything else there stays. Answers whether it went.
+  static bool RemoveKept(const QString& path, const claFileIdentity& kept);
   // Drops the temporary; the target stays as it was.
   void Cancel();
   // The file a commit replaces (a link's target resolved).

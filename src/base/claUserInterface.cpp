@@ -52,3 +52,8 @@ QString claUserInterface::ChooseFolder() {
 }
 
 void claUserInterface::OpenUrl(const QUrl& url) { qInfo().noquote() << "Would open" << url.toString(); }
+
+QString claUserInterface::ChooseExportFolder(const QString& startFolder, const QString& suggestedName,
+                                             const std::function<bool(const QString&)>&) {
+  return ChooseSaveFile(startFolder, suggestedName);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <QUrl>
 
@@ -37,6 +38,11 @@ class claUserInterface {
   // The save dialog of an export's target: starts in `startFolder` (when it exists) with
   // `suggestedName`; the chosen path, or empty. Nobody can choose here: empty.
   virtual QString ChooseSaveFile(const QString& startFolder, const QString& suggestedName);
+  // The same dialog for a website's export, which also offers to export again into an existing
+  // folder that `earlierExport` says holds an earlier export of the site (typing its name would
+  // otherwise only open it). The base asks ChooseSaveFile.
+  virtual QString ChooseExportFolder(const QString& startFolder, const QString& suggestedName,
+                                     const std::function<bool(const QString& folder)>& earlierExport);
   // The open dialog of one file of `fileTypes` (the program's type names, ";"-separated), and the
   // folder chooser; the chosen path, or empty. Nobody can choose here: empty.
   virtual QString ChooseOpenFile(const QString& fileTypes);

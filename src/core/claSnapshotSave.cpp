@@ -54,6 +54,7 @@ claSnapshotSave::Result claSnapshotSave::Run(Request& request, claPerformProgres
         case claSafeFile::Committed::Changed:
           result.end = End::ChangedOnDisk;
           result.kept = file.Kept();
+          result.keptIdentity = claFileIdentity::Of(result.kept);
           return result;
       }
     }

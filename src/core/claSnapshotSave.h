@@ -39,6 +39,7 @@ class claSnapshotSave : public QObject {
     QString reason;            // Failed: the system's reason
     claFileIdentity written;   // Saved: the new file
     QString kept;              // ChangedOnDisk at the rename: the file that holds the bytes written
+    claFileIdentity keptIdentity;  // that file as it was left (claSafeFile::RemoveKept)
   };
 
   explicit claSnapshotSave(Request request, QObject* parent = nullptr);

@@ -25,6 +25,14 @@ class claDocumentAutosave {
   // The close guard: true when the close must be refused because the window's copy is being
   // written; the write is then stopped and the close is asked again once it has stopped.
   virtual bool CancelQuit(winDocument& window) = 0;
-  // The window has closed: stops its write and drops its entry.
+  // The window has closed: stops its write and drops its entry (not the entry of a window whose
+  // copy KeepForNextStart kept).
   virtual void RemoveWindow(winDocument& window) = 0;
+  // Whether the desktop session is ending the program (a logout, a shutdown): nobody answers a
+  // question any more, and what is not saved is kept for the next start instead of asked about.
+  virtual bool SessionEnding() const { return false; }
+  // Writes the window's copy whole unless the copy on the disk already holds its changes, and
+  // keeps it listed when the window closes, so that the next start opens it again. True when
+  // the copy is on the disk.
+  virtual bool KeepForNextStart(winDocument& window) { return SaveNow(window); }
 };

@@ -5,6 +5,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claExportTarget.h"
+#include "claUserInterface.h"
 #include "claFinishedNote.h"
 #include "claHost.h"
 #include "claProject.h"
@@ -36,8 +37,11 @@ void claHtmlExportThread::Event_ThreadStart() {
     start = Host().PathLastProject();
   if (!start.isEmpty() && !QFileInfo(start).isDir()) start.clear();
   const QString name = window->SuggestionName.section(QLatin1Char('.'), 0, 0);
-  const QString chosen =
-      Host().ChooseExportFolder(start, Multilingual::GetString(QStringLiteral("DocumentBuildWebsiteName"), name));
+  // A folder of an earlier export of this site is offered to export into again.
+  const qint64 websiteId = window->Project()->Dyn().GetInt(u"WebsiteId");
+  const QString chosen = Host().UserInterface().ChooseExportFolder(
+      start, Multilingual::GetString(QStringLiteral("DocumentBuildWebsiteName"), name),
+      [websiteId](const QString& folder) { return claExportTarget::HoldsExportOf(folder, websiteId); });
   if (chosen.isEmpty()) return;
   const QString target = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
 

@@ -35,6 +35,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claRecordSnapshot.h"
+#include "claSafeFile.h"
 #include "claSnapshotSave.h"
 #include "claTools.h"
 #include "winDesignExport.h"
@@ -317,6 +318,10 @@ void winDocument::SaveEnded() {
           Text("DocumentFileChangedOnDisk", name), Text("DocumentFileChangedOnDiskExplanation"),
           {Text("DocumentFileChangedSaveAs"), Text("DocumentFileChangedReopen"), Text("DocumentFileChangedOverwrite"),
            Text("ButtonCancel")});
+      // Found at the rename, the bytes written were kept whole beside the other writer's file
+      // until the user chose: every answer writes them anew (Save As, Overwrite) or lets them go
+      // (Reopen, Cancel, which keeps them in the window and its recovery copy), so the copy goes.
+      if (!result.kept.isEmpty()) claSafeFile::RemoveKept(result.kept, result.keptIdentity);
       if (answer == kSaveAs) {
         StartSave(request.target, request.copy, SuggestionName, request.type, request.design, true);
       } else if (answer == kReopen && !File.isEmpty()) {
@@ -486,6 +491,20 @@ bool winDocument::Event_CancelClose() {
   // A close waits for the save that writes (closeEvent keeps it for the save's end): what the
   // question below asks depends on its end.
   if (mSaving) WaitForSave();
+  if (claDocumentAutosave* autosave = Autosave(); autosave && autosave->SessionEnding()) {
+    // The desktop session ends the program and nobody can answer the question: what the file
+    // does not hold goes into the recovery copy, which the next start opens again.
+    QuitAfterSave = false;
+    QuitAfterSaveApplication = false;
+    FinishOpenedFrames();
+    // The code view's edits count once they are parsed, as a save takes them.
+    if (pagMain && pagMain->currentIndex() == 1) ParseCode();
+    if (mProject && ContentsChanged()) {
+      if (!autosave->KeepForNextStart(*this))
+        Host().Error(Text("DocumentRecoveryCopyNotWritten", DocumentName()));
+    }
+    return false;
+  }
   if (claDocumentAutosave* autosave = Autosave(); autosave && autosave->CancelQuit(*this)) return true;
   // This close request is the one a stopped write was waiting for: nothing is pending any more,
   // so a later save or write of the window does not close it behind the user's back.

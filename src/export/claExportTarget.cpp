@@ -129,6 +129,13 @@ void claExportTarget::RemoveNowToo(const QString& folder) { Register(folder); }
 
 void claExportTarget::RemoveEndedRuns() { claTargetSettling::RemoveEndedRuns(); }
 
+bool claExportTarget::HoldsExportOf(const QString& folder, qint64 websiteId) {
+  qint64 listedId = 0;
+  QSet<QString> listed;
+  return QFileInfo(folder).isDir() && ReadListing(QDir(folder).filePath(ListingName), &listedId, &listed) &&
+         listedId == websiteId;
+}
+
 claExportTarget::claExportTarget(const QString& folder, qint64 websiteId) : mFolder(folder), mWebsiteId(websiteId), mLock(folder) {}
 
 claExportTarget::~claExportTarget() { DiscardStaging(); }

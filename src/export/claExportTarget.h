@@ -43,6 +43,10 @@ class claExportTarget {
   // localisation key of the message, or empty when it can.
   static QString RefusalKey(const QString& target, const QString& projectFile);
 
+  // Whether `folder` holds an earlier export of the site `websiteId`: its listing names the site.
+  // Only a look for the export dialog; the export itself judges the folder again when it runs.
+  static bool HoldsExportOf(const QString& folder, qint64 websiteId);
+
   claExportTarget(const QString& folder, qint64 websiteId);
   ~claExportTarget();
   claExportTarget(const claExportTarget&) = delete;

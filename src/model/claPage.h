@@ -118,9 +118,18 @@ class claPage : public claEditorPart {
   // --- Selection.
   // The index of the first area whose outer box strictly contains the point; 0 for none.
   qint64 GetPageAreaOfPosition(qint64 x, qint64 y);
-  // Where an area dropped at (x, y) goes, as DragArea counts: before the area under the pointer
-  // in the upper half of its row, after the whole row in the lower half, at the end over no area.
-  qint64 DropIndex(qint64 x, qint64 y);
+  // Where an area `width` wide dropped at (x, y) goes, as DragArea counts: before the whole row
+  // under the pointer in its upper half, after it in the lower half, at the end over no area. The
+  // new area always forms a row of its own and every row keeps its areas (a row is never torn
+  // apart, nor joined by the new one, so no column moves sideways): where the place asked for
+  // cannot give that, the nearest row boundary that can (none: the place asked for).
+  qint64 DropIndex(qint64 x, qint64 y, qint64 width);
+  // The row each area of `widths` (in page order) falls in when the page lays them out `pageWidth`
+  // wide: a row takes areas while their widths fit, and at least one.
+  static std::vector<qint64> AreaRows(const std::vector<qint64>& widths, qint64 pageWidth);
+  // Whether an area `width` wide inserted before `widths[index]` forms a row alone and leaves every
+  // other area with the same row-mates.
+  static bool LandsAlone(const std::vector<qint64>& widths, qint64 pageWidth, size_t index, qint64 width);
   virtual void ChangeSelection(qint64 index);
   virtual void StartEdit(bool refresh);
   virtual void StopEdit();

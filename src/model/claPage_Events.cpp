@@ -22,6 +22,10 @@
 #include <QMimeData>
 #include <QThread>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 namespace {
 
 // The area parked under `key` by a palette tool; none when the key parks something else.
@@ -36,6 +40,19 @@ bool IsAreaDrag(const QMimeData* drag) {
   if (!drag) return false;
   const QStringList keys = claDragItemStore::Keys(*drag);
   return !keys.isEmpty() && ParkedArea(keys.first());
+}
+
+// How wide the area a drag parks will lie on the page: its template's width, else the size the
+// drop gives it, else its own.
+qint64 DroppedWidth(const QMimeData& drag, claProject* project) {
+  const QStringList keys = claDragItemStore::Keys(drag);
+  std::unique_ptr<claPageArea>* parked = keys.isEmpty() ? nullptr : ParkedArea(keys.first());
+  if (!parked) return 0;
+  const qint64 templateId = (*parked)->Dyn().GetInt(u"TemplateArea");
+  if (claPageArea* governing = templateId != 0 && project ? project->GetTemplateArea(templateId) : nullptr)
+    return governing->GetTemplateArea()->Dyn().GetInt(u"Width");
+  const QSize size = claDragItemStore::DropSize(drag);
+  return size.width() > 0 ? qint64(size.width()) : (*parked)->Dyn().GetInt(u"Width");
 }
 
 }  // namespace
@@ -151,16 +168,67 @@ void claPage::Event_KeyUp(const QString& key) {
 // ---------------------------------------------------------------------------------------------
 // Dropping new areas
 
-qint64 claPage::DropIndex(qint64 x, qint64 y) {
+std::vector<qint64> claPage::AreaRows(const std::vector<qint64>& widths, qint64 pageWidth) {
+  std::vector<qint64> rows;
+  rows.reserve(widths.size());
+  qint64 row = 0, rowWidth = 0;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    if (i > 0 && pageWidth < rowWidth + widths[i]) {
+      ++row;
+      rowWidth = 0;
+    }
+    rowWidth += widths[i];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+bool claPage::LandsAlone(const std::vector<qint64>& widths, qint64 pageWidth, size_t index, qint64 width) {
+  index = std::min(index, widths.size());
+  std::vector<qint64> with = widths;
+  with.insert(with.begin() + qint64(index), width);
+  const std::vector<qint64> before = AreaRows(widths, pageWidth);
+  const std::vector<qint64> after = AreaRows(with, pageWidth);
+  const auto afterOf = [&](size_t i) { return after[i < index ? i : i + 1]; };
+  if (index > 0 && afterOf(index - 1) == after[index]) return false;
+  if (index < widths.size() && afterOf(index) == after[index]) return false;
+  for (size_t i = 1; i < widths.size(); ++i)
+    if ((before[i] == before[i - 1]) != (afterOf(i) == afterOf(i - 1))) return false;
+  return true;
+}
+
+qint64 claPage::DropIndex(qint64 x, qint64 y, qint64 width) {
+  // The areas as the page lays them out: the template page's width, each area its template's.
+  claPage* templatePage = mProject ? mProject->GetTemplatePage(mDyn->GetInt(u"TemplatePage")) : nullptr;
+  const qint64 pageWidth = (templatePage ? templatePage->Dyn() : *mDyn).GetInt(u"Width");
+  std::vector<qint64> widths;
+  for (size_t i = 1; i < Area.size(); ++i) widths.push_back(Area[i]->GetTemplateArea()->Dyn().GetInt(u"Width"));
+  const std::vector<qint64> rows = AreaRows(widths, pageWidth);
+  // Row boundaries as DragArea counts (an area's index is its place in `widths` plus one).
+  std::vector<qint64> boundaries{1};
+  for (size_t i = 1; i < rows.size(); ++i)
+    if (rows[i] != rows[i - 1]) boundaries.push_back(qint64(i) + 1);
+  if (!widths.empty()) boundaries.push_back(qint64(widths.size()) + 1);
+
   const qint64 at = GetPageAreaOfPosition(x, y);
-  if (at == 0) return qint64(Area.size());
-  const claPageArea& pointed = *Area[size_t(at)];
-  if (y <= pointed.DrawY + pointed.DrawHeight / 2) return at;
-  // A row's lower half: below the whole row, after its last area, so that no column of it is cut
-  // off into a row of its own.
-  qint64 after = at + 1;
-  while (after < qint64(Area.size()) && Area[size_t(after)]->DrawY == pointed.DrawY) ++after;
-  return after;
+  qint64 wanted = qint64(Area.size());
+  if (at > 0) {
+    const qint64 row = rows[size_t(at - 1)];
+    qint64 first = at, after = at + 1;
+    while (first > 1 && rows[size_t(first - 2)] == row) --first;
+    while (after < qint64(Area.size()) && rows[size_t(after - 1)] == row) ++after;
+    const claPageArea& pointed = *Area[size_t(at)];
+    wanted = y <= pointed.DrawY + pointed.DrawHeight / 2 ? first : after;
+  }
+  if (widths.empty() || LandsAlone(widths, pageWidth, size_t(wanted - 1), width)) return wanted;
+  // The nearest boundary where it lands alone; of two as near, the one below.
+  std::stable_sort(boundaries.begin(), boundaries.end(), [wanted](qint64 a, qint64 b) {
+    const qint64 da = std::abs(a - wanted), db = std::abs(b - wanted);
+    return da != db ? da < db : a > b;
+  });
+  for (qint64 boundary : boundaries)
+    if (LandsAlone(widths, pageWidth, size_t(boundary - 1), width)) return boundary;
+  return wanted;
 }
 
 bool claPage::Event_DragEnter(const QMimeData* drag, int action) {
@@ -171,7 +239,7 @@ bool claPage::Event_DragEnter(const QMimeData* drag, int action) {
 bool claPage::Event_DragOver(int x, int y, const QMimeData* drag, int action) {
   if (claPageArea* edited = EditedArea()) return edited->CallDragOver(x, y, drag, action);
   if (!IsAreaDrag(drag)) return true;
-  DragArea = DropIndex(x, y);
+  DragArea = DropIndex(x, y, DroppedWidth(*drag, mProject));
   if (claCanvasView* editor = Editor()) editor->Refresh(false);
   return false;
 }

@@ -1,6 +1,7 @@
 #include "claDialogUserInterface.h"
 
 #include "claControlServices.h"
+#include "claExportFolderDialog.h"
 #include "claFileTypes.h"
 #include "winProgramError.h"
 
@@ -59,6 +60,7 @@ QString UnbrokenWords(const QString& text) {
 }  // namespace
 
 void claDialogUserInterface::ShowError(const QString& text) {
+  if (Unattended()) return claUserInterface::ShowError(text);
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
   KeepProgramOnClose(box);
   PlainTexts(box);
@@ -66,6 +68,7 @@ void claDialogUserInterface::ShowError(const QString& text) {
 }
 
 void claDialogUserInterface::ShowMessage(const QString& text) {
+  if (Unattended()) return claUserInterface::ShowMessage(text);
   QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
   KeepProgramOnClose(box);
   PlainTexts(box);
@@ -76,6 +79,7 @@ void claDialogUserInterface::Beep() { QApplication::beep(); }
 
 void claDialogUserInterface::ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                                         const QString& buttonCaption) {
+  if (Unattended()) return claUserInterface::ShowErrorMessage(title, message, explanation, buttonCaption);
   QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::NoButton);
   KeepProgramOnClose(box);
   box.setInformativeText(explanation);
@@ -86,6 +90,7 @@ void claDialogUserInterface::ShowErrorMessage(const QString& title, const QStrin
 
 bool claDialogUserInterface::ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                                     const QString& cancelCaption) {
+  if (Unattended()) return claUserInterface::ShowQuestion(message, explanation, actionCaption, cancelCaption);
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
   KeepProgramOnClose(box);
   box.setInformativeText(explanation);
@@ -112,6 +117,7 @@ void SetUpCaution(QMessageBox& box, const QString& explanation) {
 claUserInterface::Choice claDialogUserInterface::ShowChoice(const QString& message, const QString& explanation,
                                                             const QString& actionCaption, const QString& alternateCaption,
                                                             const QString& cancelCaption) {
+  if (Unattended()) return claUserInterface::ShowChoice(message, explanation, actionCaption, alternateCaption, cancelCaption);
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
   SetUpCaution(box, explanation);
   QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
@@ -127,6 +133,7 @@ claUserInterface::Choice claDialogUserInterface::ShowChoice(const QString& messa
 
 int claDialogUserInterface::ShowButtons(const QString& message, const QString& explanation,
                                         const QStringList& captions) {
+  if (Unattended()) return claUserInterface::ShowButtons(message, explanation, captions);
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
   SetUpCaution(box, explanation);
   QList<QAbstractButton*> buttons;
@@ -141,10 +148,12 @@ int claDialogUserInterface::ShowButtons(const QString& message, const QString& e
 }
 
 claUserInterface::ProgramErrorAnswer claDialogUserInterface::ShowProgramError(const ProgramErrorDialog& dialog) {
+  if (Unattended()) return claUserInterface::ShowProgramError(dialog);
   return winProgramError::Ask(dialog);
 }
 
 QString claDialogUserInterface::ChooseSaveFile(const QString& startFolder, const QString& suggestedName) {
+  if (Unattended()) return claUserInterface::ChooseSaveFile(startFolder, suggestedName);
   const QString start = QDir(claControlServices::StartFolder(startFolder, false)).filePath(suggestedName);
   // The export asks its own question about a folder that holds files; the dialog's question about
   // replacing a file would come first and say something else.
@@ -152,12 +161,22 @@ QString claDialogUserInterface::ChooseSaveFile(const QString& startFolder, const
                                       QFileDialog::DontConfirmOverwrite);
 }
 
+QString claDialogUserInterface::ChooseExportFolder(const QString& startFolder, const QString& suggestedName,
+                                                  const std::function<bool(const QString&)>& earlierExport) {
+  if (Unattended()) return claUserInterface::ChooseExportFolder(startFolder, suggestedName, earlierExport);
+  const QString start = QDir(claControlServices::StartFolder(startFolder, false)).filePath(suggestedName);
+  claExportFolderDialog dialog(QApplication::activeWindow(), start, earlierExport);
+  return dialog.exec() == QDialog::Accepted ? dialog.Chosen() : QString();
+}
+
 QString claDialogUserInterface::ChooseOpenFile(const QString& fileTypes) {
+  if (Unattended()) return claUserInterface::ChooseOpenFile(fileTypes);
   return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),
                                       claFileTypes::NameFilter(fileTypes));
 }
 
 QString claDialogUserInterface::ChooseFolder() {
+  if (Unattended()) return claUserInterface::ChooseFolder();
   return QFileDialog::getExistingDirectory(QApplication::activeWindow());
 }
 

@@ -2,6 +2,8 @@
 
 #include "claUserInterface.h"
 
+#include <atomic>
+
 // The program's message boxes as real windows (QMessageBox), installed by the application.
 class claDialogUserInterface : public claUserInterface {
  public:
@@ -17,7 +19,16 @@ class claDialogUserInterface : public claUserInterface {
                     const QString& cancelCaption) override;
   ProgramErrorAnswer ShowProgramError(const ProgramErrorDialog& dialog) override;
   QString ChooseSaveFile(const QString& startFolder, const QString& suggestedName) override;
+  QString ChooseExportFolder(const QString& startFolder, const QString& suggestedName,
+                             const std::function<bool(const QString& folder)>& earlierExport) override;
   QString ChooseOpenFile(const QString& fileTypes) override;
   QString ChooseFolder() override;
   void OpenUrl(const QUrl& url) override;
+  // From now on no box or chooser is shown (the desktop session ends the program and nobody is
+  // left to answer): each is answered as the base answers it, with what it said in the log.
+  void SetUnattended() { mUnattended = true; }
+  bool Unattended() const { return mUnattended.load(); }
+
+ private:
+  std::atomic<bool> mUnattended{false};
 };

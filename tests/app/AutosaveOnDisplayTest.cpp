@@ -78,24 +78,8 @@ TEST(AutosaveOnDisplay, CodeTypedIntoTheCodeViewComesBackAfterTheRunIsKilled) {
   ASSERT_TRUE(window) << session.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(first).toStdString();
   ASSERT_TRUE(session.WaitForFocusIn(first, *window, {}, kWindowMs)) << session.InputFailure().toStdString();
 
-  // The code view fills in a build of its own, under a sheet; it is asked for once only, as
-  // showing it again would parse the edit and so hide whether the copy takes what was typed. The
-  // code is clicked into until the program says the code field has the keyboard and holds the
-  // page's built code: keys typed before that are lost.
-  ASSERT_TRUE(session.Key(*window, QStringLiteral("ctrl+k"))) << session.InputFailure().toStdString();
-  const auto inCode = [](const QJsonObject& focus) {
-    return focus["widget"].toString() == QLatin1String("claCodeTextArea") && focus["characters"].toInt() > 0 &&
-           !focus["readOnly"].toBool();
-  };
-  bool editable = false;
-  for (QDeadlineTimer deadline(kWindowMs); !editable && !deadline.hasExpired();) {
-    ASSERT_TRUE(session.Click(*window, 500, 400)) << session.InputFailure().toStdString();
-    editable = session.WaitForFocusIn(first, *window, inCode, 3000);
-  }
-  ASSERT_TRUE(editable) << "the code view showed no code to edit: " << session.InputFailure().toStdString();
   const QString marker = QStringLiteral("typed-in-the-code-view");
-  ASSERT_TRUE(session.Key(*window, QStringLiteral("ctrl+End"))) << session.InputFailure().toStdString();
-  ASSERT_TRUE(session.Type(*window, QStringLiteral("<!-- %1 -->").arg(marker))) << session.InputFailure().toStdString();
+  ASSERT_NO_FATAL_FAILURE(TypeIntoCodeView(session, first, *window, marker, kWindowMs));
   const QString copy = WaitForCopyHolding(autosaveFolder, marker, kCopyMs);
   session.ScreenshotIfAsked(QStringLiteral("autosave-code-typed"));
   ASSERT_FALSE(copy.isEmpty()) << "no autosave copy in " << autosaveFolder.toStdString() << " holds the typed code within "

@@ -282,4 +282,61 @@ TEST(WindowsOneInstance, TheRealProgramThatCannotListenTellsTheUserAndRuns) {
   first.waitForFinished(10000);
 }
 
+
+// The display in the socket's name: one display under each of its names, another one apart.
+TEST(WindowsOneInstance, ADisplayIsKnownUnderEachOfItsNames) {
+  struct Case {
+    const char* name;
+    const char* platform;
+    const char* x11;
+    const char* wayland;
+    const char* same;  // the display it is, written plainly
+  };
+  const Case cases[] = {
+      {"a local display", "xcb", ":1", "", ":1"},
+      {"its first screen", "xcb", ":1.0", "", ":1"},
+      {"the unix form", "xcb", "unix:1", "", ":1"},
+      {"blanks around it", "xcb", " :1 ", "", ":1"},
+      {"a forwarded display", "xcb", "localhost:10.0", "", "localhost:10"},
+      {"another display", "xcb", ":2", "", ":2"},
+      {"Wayland", "wayland", "", "wayland-1", ""},
+      {"no display", "offscreen", ":1", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString display = claWindowsOneInstance::DisplayOf(QString::fromLatin1(c.platform), QString::fromLatin1(c.x11),
+                                                             QString::fromLatin1(c.wayland));
+    if (QByteArray(c.platform) == "xcb")
+      EXPECT_EQ(display, claWindowsOneInstance::DisplayOf(QStringLiteral("xcb"), QString::fromLatin1(c.same), {}));
+    EXPECT_NE(display, claWindowsOneInstance::DisplayOf(QStringLiteral("xcb"), QStringLiteral(":3"), {}));
+  }
+  EXPECT_NE(claWindowsOneInstance::DisplayOf(QStringLiteral("xcb"), QStringLiteral(":1"), {}),
+            claWindowsOneInstance::DisplayOf(QStringLiteral("xcb"), QStringLiteral(":2"), {}));
+  EXPECT_NE(claWindowsOneInstance::DisplayOf(QStringLiteral("wayland"), {}, QStringLiteral("wayland-0")),
+            claWindowsOneInstance::DisplayOf(QStringLiteral("wayland"), {}, QStringLiteral("wayland-1")));
+}
+
+// The folder the starts meet in without a session folder is this user's alone: made with mode
+// 0700, a wider one narrowed, a link or a file at its name refused.
+TEST(WindowsOneInstance, TheMeetingFolderIsPrivate) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString made = dir.filePath(QStringLiteral("made"));
+  EXPECT_EQ(claWindowsOneInstance::PrivateFolder(made), made);
+  EXPECT_EQ(QFileInfo(made).permissions() & 0x0077, QFileDevice::Permissions());
+  const QString wide = dir.filePath(QStringLiteral("wide"));
+  ASSERT_TRUE(QDir().mkpath(wide));
+  ASSERT_TRUE(QFile::setPermissions(wide, QFileDevice::Permissions(0x7777)));
+  EXPECT_EQ(claWindowsOneInstance::PrivateFolder(wide), wide);
+  EXPECT_EQ(QFileInfo(wide).permissions() & 0x0077, QFileDevice::Permissions());
+  const QString link = dir.filePath(QStringLiteral("link"));
+  ASSERT_TRUE(QFile::link(made, link));
+  QString why;
+  EXPECT_TRUE(claWindowsOneInstance::PrivateFolder(link, &why).isEmpty());
+  EXPECT_FALSE(why.isEmpty());
+  const QString file = dir.filePath(QStringLiteral("file"));
+  QFile(file).open(QIODevice::WriteOnly);
+  EXPECT_TRUE(claWindowsOneInstance::PrivateFolder(file).isEmpty());
+}
+
 }  // namespace

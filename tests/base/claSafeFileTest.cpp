@@ -234,3 +234,49 @@ TEST(SafeFile, StartUpRemovesTheTemporaryFoldersOfRunsThatAreGone) {
   claHost::RemoveStaleTempFolders(QFileInfo(own).absolutePath());
   EXPECT_TRUE(QFileInfo::exists(own));
 }
+
+// A copy kept after such a save goes only while it is that copy: a file put under its name since
+// (another program's, a link) stays.
+TEST(SafeFileKept, OnlyTheKeptCopyItselfIsRemoved) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Case {
+    const char* name;
+    std::function<void(const QString& kept)> meanwhile;
+    bool removed;
+  };
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  const Case cases[] = {
+      {"untouched", [](const QString&) {}, true},
+      {"another file renamed over it",
+       [&](const QString& kept) {
+         write(kept + QStringLiteral(".other"), "other");
+         ASSERT_TRUE(QFile::remove(kept));
+         ASSERT_TRUE(QFile::rename(kept + QStringLiteral(".other"), kept));
+       },
+       false},
+      {"written to since", [&](const QString& kept) { write(kept, "changed bytes"); }, false},
+      {"a link in its place",
+       [&](const QString& kept) {
+         write(kept + QStringLiteral(".target"), "mine");
+         ASSERT_TRUE(QFile::remove(kept));
+         ASSERT_TRUE(QFile::link(kept + QStringLiteral(".target"), kept));
+       },
+       false},
+      {"gone", [](const QString& kept) { ASSERT_TRUE(QFile::remove(kept)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString kept = dir.filePath(QString::fromLatin1(c.name).replace(u' ', u'-'));
+    write(kept, "mine");
+    const claFileIdentity identity = claFileIdentity::Of(kept);
+    ASSERT_NO_FATAL_FAILURE(c.meanwhile(kept));
+    EXPECT_EQ(claSafeFile::RemoveKept(kept, identity), c.removed);
+    if (!c.removed && QString::fromLatin1(c.name) != QLatin1String("gone"))
+      EXPECT_TRUE(QFileInfo(kept).isSymLink() || QFileInfo::exists(kept)) << "another file was removed";
+  }
+}

@@ -472,9 +472,9 @@ TEST(claPageTest, DroppingAnAreaToolInsertsBeforeTheAreaUnderThePointer) {
   EXPECT_EQ(App().DragItem().Count(), 0);  // the parked area was taken, never inserted twice
 }
 
-// A drop in a row's lower half goes below the whole row: a two-column row is never torn apart,
-// however near its bottom edge or in whichever column the pointer is. The upper half inserts
-// before the area under the pointer, as before.
+// A drop goes above the whole row in a row's upper half and below it in the lower half: a
+// two-column row is never torn apart, however near its bottom edge or in whichever column the
+// pointer is.
 TEST(claPageTest, ADropOnARowsLowerHalfInsertsBelowTheRow) {
   PageFixture f;
   f.page->Dyn().Assign(u"Width", qint64(960));
@@ -492,7 +492,7 @@ TEST(claPageTest, ADropOnARowsLowerHalfInsertsBelowTheRow) {
     const char* order;
   } cases[] = {
       {"the left column's upper half", 100, 20, 1, "new,11,12,13"},
-      {"the right column's upper half", 700, 20, 2, "11,new,12,13"},
+      {"the right column's upper half", 700, 20, 1, "new,11,12,13"},
       {"the left column's lower half", 100, 70, 3, "11,12,new,13"},
       {"the right column's lower half", 700, 70, 3, "11,12,new,13"},
       {"3 px above the row's bottom edge", 700, bottom - 3, 3, "11,12,new,13"},
@@ -502,6 +502,8 @@ TEST(claPageTest, ADropOnARowsLowerHalfInsertsBelowTheRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     claToolPageAreaBlog tool;
+    tool.Width = 960;  // as wide as the page, as the palette makes it
+    tool.Height = 90;
     auto drag = AreaDrag(tool);
     EXPECT_FALSE(f.page->CallDragOver(int(c.x), int(c.y), drag.get(), 0));
     EXPECT_EQ(f.page->DragArea, c.index);

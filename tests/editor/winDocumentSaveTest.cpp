@@ -685,52 +685,89 @@ TEST_F(DocumentSave, AFileAnotherWriterChangedIsReplacedOnlyWhenTheUserSaysSo) {
 
 // Another writer that renames its file over the project while a large save streams its bytes
 // (a sync tool, a second program): the save looks again at the rename, leaves their file in place,
-// keeps its own bytes whole beside it and asks as a change found before the save is asked.
-TEST_F(DocumentSave, AFileRenamedOverTheProjectDuringTheSaveIsKeptAndTheUserAsked) {
-  chosen = Path("site.svp");
-  ASSERT_TRUE(window->Save());
-  const QString file = window->File;
-  const QString theirs = Path("theirs.svp");
-  ASSERT_TRUE(QFile::copy(file, theirs));
-  ASSERT_NO_FATAL_FAILURE(WriteAsAnotherWriter(theirs, QStringLiteral("theirs")));
-  window->Project()->Information = QStringLiteral("mine!!");
-  // A picture large enough that its bytes take the worker a while after the temporary appears.
-  const qint64 big =
-      window->Project()->Media().InsertMedia(QByteArray(64 << 20, 'm'), QStringLiteral("big.bin"), QImage(), QString());
-  window->Project()->Page[1]->Dyn().Assign(u"MenuPicture", big);
-  window->SetSaveChanged();
+// keeps its own bytes whole beside it while it asks as a change found before the save is asked, and
+// lets that copy go once the user has answered (each answer writes the bytes anew or keeps them in
+// the window): no temporary of hundreds of megabytes is left for each Cancel.
+TEST_F(DocumentSave, AFileRenamedOverTheProjectDuringTheSaveIsKeptWhileTheUserIsAsked) {
+  enum Answer { kSaveAs, kReopen, kOverwrite, kCancel };
+  struct Case {
+    const char* name;
+    Answer answer;
+    const char* fileHolds;    // the project file after the answer
+    bool windowChanged;       // the window keeps its change mark
+  };
+  const Case cases[] = {
+      {"cancel", kCancel, "theirs", true},
+      {"save as", kSaveAs, "theirs", false},
+      {"replace", kOverwrite, "mine!!", false},
+      {"keep theirs and reopen", kReopen, "theirs", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestUserInterface().Clear();
+    winDocument* w = NewWindow(QStringLiteral("first!"));
+    const QString stem = QString::fromLatin1(c.name).replace(u' ', u'-');
+    chosen = dir.filePath(stem + QStringLiteral(".svp"));
+    ASSERT_TRUE(w->Save());
+    const QString file = w->File;
+    const QString theirs = dir.filePath(stem + QStringLiteral(".theirs"));
+    ASSERT_TRUE(QFile::copy(file, theirs));
+    ASSERT_NO_FATAL_FAILURE(WriteAsAnotherWriter(theirs, QStringLiteral("theirs")));
+    w->Project()->Information = QStringLiteral("mine!!");
+    // A picture large enough that its bytes take the worker a while after the temporary appears.
+    const qint64 big =
+        w->Project()->Media().InsertMedia(QByteArray(64 << 20, 'm'), QStringLiteral("big.bin"), QImage(), QString());
+    w->Project()->Page[1]->Dyn().Assign(u"MenuPicture", big);
+    w->SetSaveChanged();
+    chosen = dir.filePath(stem + QStringLiteral(".mine.svp"));
 
-  // The other writer acts as soon as the save's temporary holds its first bytes.
-  const QString prefix = QFileInfo(file).fileName() + QStringLiteral(".saving-");
-  std::atomic<bool> stop{false};
-  std::atomic<bool> renamed{false};
-  QString temporary;
-  std::thread other([&] {
-    const QDir folder(dir.path());
-    while (!stop.load()) {
-      for (const QFileInfo& item : folder.entryInfoList({prefix + u'*'}, QDir::Files | QDir::Hidden))
-        if (item.size() > 0) {
-          temporary = item.absoluteFilePath();
-          renamed = std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(file).constData()) == 0;
-          return;
-        }
-      std::this_thread::yield();
-    }
-  });
-  ASSERT_TRUE(window->StartSave(file, false, window->SuggestionName, winDocument::FileType::Project, false, false));
-  const bool ended = WaitFor([&] { return !window->Saving(); }, kPublishRun, "the save's end");
-  stop = true;
-  other.join();
-  ASSERT_TRUE(ended);
-  ASSERT_TRUE(renamed) << "the other writer never saw the save's temporary";
-  EXPECT_EQ(TestUserInterface().Questions().size(), 1) << "the user was not asked";
-  if (!TestUserInterface().Questions().isEmpty())
-    EXPECT_TRUE(TestUserInterface().Questions().first().startsWith(
-        Multilingual::GetString(QStringLiteral("DocumentFileChangedOnDisk"), QStringLiteral("site.svp"))));
-  EXPECT_EQ(InformationOf(file), QStringLiteral("theirs")) << "the other writer's file was replaced";
-  EXPECT_EQ(InformationOf(temporary), QStringLiteral("mine!!")) << "the bytes of the save are not kept whole";
-  EXPECT_TRUE(window->ContentsChanged());
-  EXPECT_EQ(window->Project()->Information, QStringLiteral("mine!!"));
+    // The other writer acts as soon as the save's temporary holds its first bytes.
+    const QString prefix = QFileInfo(file).fileName() + QStringLiteral(".saving-");
+    const auto temporaries = [&] {
+      return QDir(dir.path()).entryInfoList({prefix + u'*'}, QDir::Files | QDir::Hidden);
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<bool> renamed{false};
+    QString temporary;
+    std::thread other([&] {
+      while (!stop.load()) {
+        for (const QFileInfo& item : temporaries())
+          if (item.size() > 0) {
+            temporary = item.absoluteFilePath();
+            renamed = std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(file).constData()) == 0;
+            return;
+          }
+        std::this_thread::yield();
+      }
+    });
+    // What the user has beside the project while the question is up.
+    QString keptWhileAsked;
+    TestUserInterface().SetButtonsAnswer(int(c.answer));
+    TestUserInterface().SetBoxesRunLoop(true, [&] {
+      if (!temporary.isEmpty()) keptWhileAsked = InformationOf(temporary);
+      return true;
+    });
+    ASSERT_TRUE(w->StartSave(file, false, w->SuggestionName, winDocument::FileType::Project, false, false));
+    const bool ended = WaitFor([&] { return !w->Saving() && !w->timOpen.isActive() && !claPerformThread::Busy(w); },
+                               kPublishRun, "the save and what its answer started");
+    stop = true;
+    other.join();
+    TestUserInterface().SetBoxesRunLoop(false);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(renamed) << "the other writer never saw the save's temporary";
+    EXPECT_EQ(TestUserInterface().Questions().size(), 1) << "the user was not asked";
+    if (!TestUserInterface().Questions().isEmpty())
+      EXPECT_TRUE(TestUserInterface().Questions().first().startsWith(
+          Multilingual::GetString(QStringLiteral("DocumentFileChangedOnDisk"), QFileInfo(file).fileName())));
+    EXPECT_EQ(keptWhileAsked, QStringLiteral("mine!!")) << "the bytes of the save are not kept whole while asked";
+    EXPECT_EQ(InformationOf(file), QString::fromLatin1(c.fileHolds)) << "the other writer's file was replaced";
+    QStringList left;
+    for (const QFileInfo& item : temporaries()) left << item.fileName();
+    EXPECT_TRUE(left.isEmpty()) << "left beside the project: " << left.join(u' ').toStdString();
+    EXPECT_EQ(w->ContentsChanged(), c.windowChanged);
+    ASSERT_NE(w->Project(), nullptr);
+    if (c.answer == kSaveAs) EXPECT_EQ(InformationOf(chosen), QStringLiteral("mine!!"));
+  }
 }
 
 // The lock beside an open file: held while the window has it, taken over from a process that is

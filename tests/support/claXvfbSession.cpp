@@ -181,10 +181,12 @@ bool claXvfbSession::StartSessionBus(QString* error) {
   return true;
 }
 
-QProcess* claXvfbSession::Launch(const QString& program, const QStringList& arguments, bool reports) {
+QProcess* claXvfbSession::Launch(const QString& program, const QStringList& arguments, bool reports,
+                                 const std::function<void(QProcessEnvironment&)>& adjust) {
   auto process = std::make_unique<QProcess>();
   QProcessEnvironment env = Environment();
   if (reports) env.insert(QStringLiteral("SOLVANTO_PRINT_LAYOUT"), QStringLiteral("1"));
+  if (adjust) adjust(env);
   process->setProcessEnvironment(env);
   // Into a file, not a pipe: the test waits without an event loop, and a program whose pipe
   // nobody empties stops at its next write once the pipe is full.

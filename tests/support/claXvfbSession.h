@@ -92,7 +92,10 @@ class claXvfbSession {
   // failing test can show it.
   // With `reports`, the program prints what tests wait on (SOLVANTO_PRINT_LAYOUT), read with
   // WaitForReport and WaitForFocusIn.
-  QProcess* Launch(const QString& program, const QStringList& arguments = {}, bool reports = false);
+  // `adjust`, when given, changes the environment last (a start with another HOME, without a
+  // runtime folder).
+  QProcess* Launch(const QString& program, const QStringList& arguments = {}, bool reports = false,
+                   const std::function<void(QProcessEnvironment&)>& adjust = {});
   // Waits up to `ms` for a launched program to end; answers its exit code, or -1 when it did not
   // end in time or crashed.
   static int WaitForExit(QProcess* process, int ms);
