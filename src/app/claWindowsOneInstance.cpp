@@ -1,5 +1,6 @@
 #include "claWindowsOneInstance.h"
 
+#include "claSystemError.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,7 +50,7 @@ QString claWindowsOneInstance::DisplayOf(const QString& platform, const QString&
 QString claWindowsOneInstance::PrivateFolder(const QString& folder, QString* error) {
   const QByteArray native = QFile::encodeName(folder);
   if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (error) *error = claSystemError::Text(errno);
     return {};
   }
   // Only a real folder of this user's, which nobody else can enter: another user's folder (or a
@@ -60,7 +61,7 @@ QString claWindowsOneInstance::PrivateFolder(const QString& folder, QString* err
     return {};
   }
   if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0) {
-    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (error) *error = claSystemError::Text(errno);
     return {};
   }
   return folder;

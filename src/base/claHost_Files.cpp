@@ -5,6 +5,7 @@
 #include "claException.h"
 #include "claLinkWalk.h"
 #include "claOutputBackup.h"
+#include "claSystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,24 +33,30 @@ void KeepModificationTime(const fs::path& from, const fs::path& to) {
   if (!ec) fs::last_write_time(to, time, ec);  // a target that cannot take the date keeps its own
 }
 
+claIOException CannotRead(const QString& source, const QString& reason) {
+  return claIOException(
+      Multilingual::GetStringOr(QStringLiteral("FileCannotRead"), QStringLiteral("Cannot read <!%PLACEHOLDER#1%!>: <!%PLACEHOLDER#2%!>"), source, reason));
+}
+
 // A link the copy met in place of a file or folder of its own, or an older copy's link: replaced,
 // never written through, as it could lead anywhere.
 void RemoveLinkAt(const QString& target) {
   if (!QFileInfo(target).isSymLink()) return;
   claOutputBackup::BeforeReplacing(target);
-  if (!QFile::remove(target)) throw claIOException(QStringLiteral("Cannot replace the link %1.").arg(target));
+  if (!QFile::remove(target)) throw claIOException(Multilingual::GetStringOr(QStringLiteral("FileCannotReplaceLink"), QStringLiteral("Cannot replace the link <!%PLACEHOLDER#1%!>."), target));
 }
 
 // Streams the bytes into a file beside the target and renames it over the target when complete,
 // so a copy that fails halfway loses neither the old target nor a part of the new one.
 void CopyRegularFile(const QString& source, const QString& target) {
   QFile in(source);
-  if (!in.open(QIODevice::ReadOnly))
-    throw claIOException(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+  errno = 0;
+  if (!in.open(QIODevice::ReadOnly)) throw CannotRead(source, claFileSystemException::ReasonOf(in, errno));
   // A link at the target is replaced by the copy, never written through: it could point anywhere.
   RemoveLinkAt(target);
   if (QFileInfo(target).isDir())
-    throw claIOException(QStringLiteral("Cannot replace the folder %1 with a file.").arg(target));
+    throw claIOException(Multilingual::GetStringOr(QStringLiteral("FileCannotReplaceFolderWithFile"),
+                                                   QStringLiteral("Cannot replace the folder <!%PLACEHOLDER#1%!> with a file."), target));
   claOutputBackup::BeforeReplacing(target);
   QSaveFile out(target);
   const QString writing = Multilingual::GetStringOr(QStringLiteral("FileCannotWrite"), QStringLiteral("Cannot write"));
@@ -58,7 +65,7 @@ void CopyRegularFile(const QString& source, const QString& target) {
   while (!in.atEnd()) {
     chunk = in.read(kCopyChunk);
     if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-      throw claIOException(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+      throw CannotRead(source, claFileSystemException::ReasonOf(in, errno));
     claFileSystemException::Try(writing, target, out, [&] { return out.write(chunk) == chunk.size(); });
   }
   claFileSystemException::Try(writing, target, out, [&out] { return out.commit(); });
@@ -69,7 +76,7 @@ void CopyItem(const QString& source, const QString& target, claLinkWalk& walk) {
   if (IsJunk(QFileInfo(source).fileName())) return;
   std::error_code ec;
   const fs::file_status own = fs::symlink_status(FsPath(source), ec);
-  if (ec) throw claIOException(QStringLiteral("Cannot read %1.").arg(source));
+  if (ec) throw CannotRead(source, claSystemError::Text(ec.value()));
   // What a link leads to is what the site gets, as a reader of the site's folder would see it.
   const bool link = fs::is_symlink(own);
   const fs::file_status status = link ? fs::status(FsPath(source), ec) : own;
@@ -81,7 +88,8 @@ void CopyItem(const QString& source, const QString& target, claLinkWalk& walk) {
   const auto leave = qScopeGuard([&walk] { walk.Leave(); });
   RemoveLinkAt(target);
   if (QFileInfo(target).isFile())
-    throw claIOException(QStringLiteral("Cannot replace the file %1 with a folder.").arg(target));
+    throw claIOException(Multilingual::GetStringOr(QStringLiteral("FileCannotReplaceFileWithFolder"),
+                                                   QStringLiteral("Cannot replace the file <!%PLACEHOLDER#1%!> with a folder."), target));
   claHost::MakeFolder(target);
   walk.Made(target);
   // The entries are listed once: what appears in the source while it is copied is not chased.
@@ -137,7 +145,8 @@ QStringList claHost::CopyFile(const QString& source, const QString& destination,
   const QFileInfo src(source);
   if (!src.exists() && src.isSymLink())
     throw claIOException(Multilingual::GetString(QStringLiteral("BuildErrorLinkNowhere"), QDir::toNativeSeparators(source)));
-  if (!src.exists()) throw claIOException(QStringLiteral("The file %1 does not exist.").arg(source));
+  if (!src.exists())
+    throw claIOException(Multilingual::GetStringOr(QStringLiteral("FileDoesNotExist"), QStringLiteral("The file <!%PLACEHOLDER#1%!> does not exist."), source));
   if (destination.isEmpty()) throw claNilObjectException(QStringLiteral("No destination to copy %1 to.").arg(source));
   if (IsJunk(src.fileName())) return {};
   const QFileInfo dest(destination);
@@ -151,7 +160,8 @@ QStringList claHost::CopyFile(const QString& source, const QString& destination,
     target = dest.absolutePath() + u'/' + newName;
   target = QDir::cleanPath(target);
   if (src.isDir() && IsWithin(target, src.absoluteFilePath()))
-    throw claIOException(QStringLiteral("Cannot copy the folder %1 into itself (%2).").arg(source, target));
+    throw claIOException(Multilingual::GetStringOr(QStringLiteral("FileCannotCopyIntoItself"),
+                                                   QStringLiteral("Cannot copy the folder <!%PLACEHOLDER#1%!> into itself (<!%PLACEHOLDER#2%!>)."), source, target));
   claLinkWalk walk;
   CopyItem(src.absoluteFilePath(), target, walk);
   // A destination file that the copy went beside is given up, as the caller asked, but only once the
