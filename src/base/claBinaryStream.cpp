@@ -12,6 +12,43 @@
 #include <limits>
 
 namespace {
+
+// The part a damaged count announced, as the user's language names it: the readers name it in
+// English (cheap, and only a failure reads it); a name the table has not is shown as it came.
+QString Shown(QStringView what) {
+  static const struct {
+    const char16_t* english;
+    const char* key;
+  } kParts[] = {
+      {u"media files", "StreamPartMediaFiles"},
+      {u"pages", "StreamPartPages"},
+      {u"page templates", "StreamPartPageTemplates"},
+      {u"area templates", "StreamPartAreaTemplates"},
+      {u"font templates", "StreamPartFontTemplates"},
+      {u"areas", "StreamPartAreas"},
+      {u"spaces", "StreamPartSpaces"},
+      {u"items", "StreamPartItems"},
+      {u"entries", "StreamPartEntries"},
+      {u"alignment guides", "StreamPartGuides"},
+      {u"code snippets", "StreamPartCodeSnippets"},
+      {u"bytes of the preview picture", "StreamPartPreviewBytes"},
+      {u"bytes of a text", "StreamPartTextBytes"},
+      {u"bytes of an old value", "StreamPartOldValueBytes"},
+  };
+  for (const auto& part : kParts)
+    if (what == QStringView(part.english)) return Multilingual::GetStringOr(QString::fromLatin1(part.key), what.toString());
+  // Parts that name what they belong to: "bytes of the media file "a.png"".
+  static const struct {
+    QStringView start;
+    const char* key;
+  } kNamed[] = {{u"bytes of the media file \"", "StreamPartMediaFileBytes"},
+                {u"bytes of the old value of \"", "StreamPartOldValueOfBytes"}};
+  for (const auto& named : kNamed)
+    if (what.startsWith(named.start) && what.endsWith(u'"'))
+      return Multilingual::GetStringOr(QString::fromLatin1(named.key), what.toString(),
+                                       what.mid(named.start.size()).chopped(1).toString());
+  return what.toString();
+}
 constexpr qint64 kChunk = 64 * 1024;
 }
 
@@ -357,20 +394,20 @@ qint32 claBinaryStream::ReadCount(qint64 minBytesEach, QStringView what, CountFo
   // The last index 2^31 - 1 announces one more element than a count can say.
   RequireRoom(std::min<qint64>(count, std::numeric_limits<qint64>::max()), minBytesEach, what, at);
   if (count > std::numeric_limits<qint32>::max())
-    throw claFormatException(Multilingual::GetStringOr(QStringLiteral("StreamDamagedCount"), QStringLiteral("The file is damaged: <!%PLACEHOLDER#1%!> <!%PLACEHOLDER#2%!> announced at byte <!%PLACEHOLDER#3%!>."), QString::number(count), what.toString(),
+    throw claFormatException(Multilingual::GetStringOr(QStringLiteral("StreamDamagedCount"), QStringLiteral("The file is damaged: <!%PLACEHOLDER#1%!> <!%PLACEHOLDER#2%!> announced at byte <!%PLACEHOLDER#3%!>."), QString::number(count), Shown(what),
                                                      QString::number(at)));
   return qint32(count);
 }
 
 void claBinaryStream::RequireRoom(qint64 count, qint64 minBytesEach, QStringView what, qint64 at) const {
   if (count < 0)
-    throw claFormatException(Multilingual::GetStringOr(QStringLiteral("StreamDamagedCount"), QStringLiteral("The file is damaged: <!%PLACEHOLDER#1%!> <!%PLACEHOLDER#2%!> announced at byte <!%PLACEHOLDER#3%!>."), QString::number(count), what.toString(),
+    throw claFormatException(Multilingual::GetStringOr(QStringLiteral("StreamDamagedCount"), QStringLiteral("The file is damaged: <!%PLACEHOLDER#1%!> <!%PLACEHOLDER#2%!> announced at byte <!%PLACEHOLDER#3%!>."), QString::number(count), Shown(what),
                                                      QString::number(at)));
   if (count == 0) return;
   const qint64 left = std::max<qint64>(0, Remaining());
   if (count > left / std::max<qint64>(1, minBytesEach))
     throw claFormatException(Multilingual::GetStringOr(QStringLiteral("StreamDamagedCountRoom"), QStringLiteral("The file is damaged: <!%PLACEHOLDER#1%!> <!%PLACEHOLDER#2%!> announced at byte <!%PLACEHOLDER#3%!>, but only <!%PLACEHOLDER#4%!> bytes follow."), QString::number(count),
-                                                     what.toString(), QString::number(at), QString::number(left)));
+                                                     Shown(what), QString::number(at), QString::number(left)));
 }
 
 QByteArray claBinaryStream::ReadPString() { return ReadBytes(ReadByte()); }
