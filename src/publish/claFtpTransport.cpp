@@ -155,6 +155,20 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     SendCwd();
   }
 
+  // Lists the folder at `path` (from the login folder, "/" first and last) by its path, the
+  // folder entered staying the connection's: MLSD's argument, one command. A server without MLSD
+  // enters it for NLST and LIST and goes back. The listing says whether it is there; no manifest
+  // is read.
+  void ListPath(const QString& path) {
+    mListPath = path;
+    mListEntered = false;
+    mOp = Op::List;
+    mListing = Listing{};
+    mListing.Exists = true;
+    mNames.clear();
+    ListNames();
+  }
+
   void Store(Item item) {
     mItem = std::move(item);
     mOp = Op::Store;
@@ -287,7 +301,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   QString LinkWords() const { return mLinkWords; }
 
  private:
-  enum class Op { None, Login, Enter, Store, Folders, Remove, Size, Rename, Quit };
+  enum class Op { None, Login, Enter, List, Store, Folders, Remove, Size, Rename, Quit };
   // What a data connection of a listing brings.
   enum class Download { None, Names, Details, Manifest };
   using Handler = void (Conversation::*)(int code, const QString& line);
@@ -311,7 +325,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   }
   void DataConnectionEnded() override {
     mDataEnded = true;
-    if (mDownload == Download::None || mOp != Op::Enter || mLife.Quitting()) return;
+    if (mDownload == Download::None || (mOp != Op::Enter && mOp != Op::List) || mLife.Quitting()) return;
     // A server that goes on sending past the cap may never send its final reply: the download
     // ends here.
     if (mDownloadReplied || mData->Overflowed()) Downloaded();
@@ -564,7 +578,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (awaited == &Conversation::BackIn || awaited == &Conversation::CwdReplied)
       return claPublishEvents::Reason("PublishWhereEnteringFolder", {mFolder});
     if (awaited == &Conversation::FetchWayReplied || awaited == &Conversation::FetchReplied)
-      return claPublishEvents::Reason("PublishWhereListingFolder", {mFolder});
+      return claPublishEvents::Reason("PublishWhereListingFolder", {mOp == Op::List ? mListPath : mFolder});
     if (awaited == &Conversation::MkdReplied) return claPublishEvents::Reason("PublishWhereMakingFolder", {item});
     if (awaited == &Conversation::FolderReplied && mFoldersTold < mFolderPaths.size()) {
       QString folder = mFolderPaths.at(mFoldersTold);
@@ -969,6 +983,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
         mFolder = mTries.isEmpty() ? mFolder : mTries.first();
         SendCwd();
         return;
+      case Op::List: ListPath(mListPath); return;
       case Op::Quit: SendProbeOrQuit(); return;
       case Op::Store: StartEntry(); return;
       case Op::Remove: RemoveNext(); return;
@@ -1006,8 +1021,50 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   // ---- listings
 
-  // MLSD, else (a server that knows none) NLST and LIST, for good.
-  void ListNames() { Fetch(Download::Names, mNamesByNlst ? QStringLiteral("NLST") : QStringLiteral("MLSD")); }
+  // MLSD, else (a server that knows none) NLST and LIST, for good. A folder listed by its path
+  // is MLSD's argument, or entered first for NLST.
+  void ListNames() {
+    if (mOp == Op::List && !mNamesByNlst) {
+      Fetch(Download::Names, QStringLiteral("MLSD ") + claFtpSocket::JoinRemotePath({mHome, mListPath}));
+      return;
+    }
+    if (mOp == Op::List && !mListEntered) {
+      Send(QStringLiteral("CWD ") + claFtpSocket::JoinRemotePath({mHome, mListPath}), &Conversation::ListCwdReplied);
+      return;
+    }
+    Fetch(Download::Names, mNamesByNlst ? QStringLiteral("NLST") : QStringLiteral("MLSD"));
+  }
+
+  void ListCwdReplied(int code, const QString& line) {
+    if (code >= 200 && code < 300) {
+      mListEntered = true;
+      ListNames();
+      return;
+    }
+    if (code == 421 || code < 400) {
+      Refused(code, line);
+      return;
+    }
+    mListing.Exists = false;
+    PathListed();
+  }
+
+  // The listing by path is whole: back into the folder entered when NLST needed the path's.
+  void PathListed() {
+    if (!std::exchange(mListEntered, false)) {
+      ListingDone();
+      return;
+    }
+    Send(QStringLiteral("CWD ") + claFtpSocket::JoinRemotePath({mHome, mFolder}), &Conversation::ListBackIn);
+  }
+
+  void ListBackIn(int code, const QString& line) {
+    if (code < 200 || code >= 300) {
+      FolderRefused(code, line);
+      return;
+    }
+    ListingDone();
+  }
 
   void Fetch(Download what, const QString& command) {
     mDownload = what;
@@ -1049,6 +1106,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (what == Download::Names && !mNamesByNlst && (code == 500 || code == 502)) {
       mNamesByNlst = true;
       ListNames();
+      return;
+    }
+    if (mOp == Op::List && !mListEntered && what == Download::Names && (code == 501 || code == 550)) {
+      // MLSD of a path that is no folder there (RFC 3659: 501 for one that is not a folder).
+      mListing.Exists = false;
+      PathListed();
       return;
     }
     if (code == 450 || (code == 550 && what != Download::Manifest)) {
@@ -1112,6 +1175,10 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       mListing.Entries.append(entry);
       manifestListed = manifestListed || (!entry.Folder && entry.Name == manifest);
       mAsideListed = mAsideListed || (!entry.Folder && entry.Name == claServerFileNames::kManifestAside);
+    }
+    if (mOp == Op::List) {
+      PathListed();
+      return;
     }
     if (manifestListed) {
       mData->SolvantoInfoFileBuffer.clear();
@@ -1853,6 +1920,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   std::unique_ptr<QIODevice> mStream;
   qint64 mExpectedSize = -1;
   QStringList mTries;  // the folders EnterAndList tries, in order; empty: Enter's one
+  QString mListPath;         // of ListPath
+  bool mListEntered = false;  // ListPath entered its folder (NLST) and goes back after
   int mExisting = 0;   // how many of them count as the folder asked for
   int mTry = 0;
   Listing mListing;
@@ -1993,6 +2062,20 @@ void claFtpTransport::EnterFolder(const QString& path, const QString& alternativ
     return;
   }
   mConversation->Enter(mFolder);
+}
+
+void claFtpTransport::ListFolder(const QString& path, std::function<void(Listing)> done) {
+  if (!mSettings.Lists) {
+    EnterFolder(path, QString(), QString(), std::move(done));
+    return;
+  }
+  if (!mActive || mEnding) return;
+  mEnterDone = std::move(done);
+  if (mConversation->Ended()) {
+    ConnectionEnded();
+    return;
+  }
+  mConversation->ListPath(claFtpSocket::RemoteFolder(path));
 }
 
 void claFtpTransport::Entered() {

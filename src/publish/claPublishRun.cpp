@@ -117,14 +117,14 @@ void claPublishRun::Take(claPublishRun& other) {
   other.mWarnings.clear();
 }
 
-void claPublishRun::KnowRemoteFolders(const claSolvantoInfoFile* remote) {
+void claPublishRun::KnowRemoteFolders(const claSolvantoInfoFile* remote, const QSet<QString>& shown) {
   mRemoteFolders.clear();
   mPresentFolders.clear();
   if (!remote) return;
   for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it)
     if (it->IsFolder) {
       mRemoteFolders.insert(it.key());
-      if (!remote->Updating) mPresentFolders.insert(it.key());
+      if (!remote->Updating && shown.contains(claFtpSocket::SafeRemotePath(it.key()))) mPresentFolders.insert(it.key());
     }
 }
 

@@ -461,7 +461,7 @@ TEST_P(ServerRepairHiddenWithoutSize, TheListingsWordStands) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairHiddenWithoutSize, ::testing::Values(Transport::Ftp), TransportName);
 
-// A folder of the site the server does not let the client enter: the check says so and sends
+// A folder of the site the server does not let the client enter nor list: the check says so and sends
 // nothing, even with the yes given beforehand, and the client is back in the site's folder.
 class ServerRepairRefused : public ServerRepair {
  protected:
@@ -543,13 +543,13 @@ class ServerRepairLost : public ServerRepair {
   qsizetype mark = 0;
 };
 
-// The connection goes in the walk (entering a folder) or in the questions about hidden files (a
+// The connection goes in the walk (listing a folder) or in the questions about hidden files (a
 // SIZE): after the reconnection the check goes on from that step and finds just the damage.
 TEST_P(ServerRepairLost, ALostConnectionResumesTheCheckNeverTheEarlierRun) {
   const struct {
     const char* dropAt;
     bool answer;
-  } cases[] = {{"CWD /www/media", false}, {"SIZE support/saved/.htaccess", false}, {"CWD /www/support", true}};
+  } cases[] = {{"MLSD /www/media", false}, {"SIZE support/saved/.htaccess", false}, {"MLSD /www/support", true}};
   unsigned seed = 3;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dropAt);
@@ -628,14 +628,14 @@ TEST_P(ServerRepairLost, AFolderWhoseListingIsLostIsListedAgain) {
   claCheckingWindow window;
   claPublishWindowServer client;
   ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, 5));
-  WriteAll(dropSwitch, "CWD /www/parts/p17");
+  WriteAll(dropSwitch, "MLSD /www/parts/p17");
   ASSERT_TRUE(WaitFor([&] { return window.checks > 0 || window.finished; }, 60000)) << Protocol(window);
   EXPECT_FALSE(QFile::exists(dropSwitch)) << "the server never dropped the connection";
   ASSERT_EQ(window.checks, 1) << Protocol(window);
   EXPECT_TRUE(window.findings.Error.isEmpty()) << window.findings.Error.toStdString();
   EXPECT_EQ(Joined(Decoded(window.findings.Damaged())), Joined(damaged));
   EXPECT_EQ(Joined(Writes(window)), "") << Protocol(window);
-  EXPECT_EQ(window.protocol.mid(mark).filter(QRegularExpression(QStringLiteral("-> CWD /www/parts/p17/?$"))).size(), 2)
+  EXPECT_EQ(window.protocol.mid(mark).filter(QRegularExpression(QStringLiteral("-> MLSD /www/parts/p17/?$"))).size(), 2)
       << Protocol(window);
   EXPECT_FALSE(window.protocol.mid(mark).filter(QStringLiteral("more connections list the")).isEmpty()) << Protocol(window);
 }
@@ -667,7 +667,7 @@ TEST_P(ServerRepairGone, AServerGoneInTheWalkEndsTheCheckWithItsReason) {
   claCheckingWindow window;
   window.answer = true;
   claPublishWindowServer client;
-  const QString at = GetParam() == Transport::Sftp ? QStringLiteral("Check: listing") : QStringLiteral("-> CWD /www/media");
+  const QString at = GetParam() == Transport::Sftp ? QStringLiteral("Check: listing") : QStringLiteral("-> MLSD /www/media");
   window.onProtocol = [&](const QString& line) {
     if (line.startsWith(at)) ServerGone();
   };
