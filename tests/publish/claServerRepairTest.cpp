@@ -764,3 +764,57 @@ TEST(ServerRepairCompare, OnlyWhatTheServerShouldHoldUnchangedIsCompared) {
   EXPECT_TRUE(site.manifest.GetFileInfo(QStringLiteral("index.html"))->DoNotOverwrite);
   EXPECT_TRUE(site.manifest.GetFileInfo(QStringLiteral("media/"))->DoNotOverwrite);
 }
+
+// A file is another writer's when its date is later than the manifest's in the same listing, at
+// the resolution the listing gives (a second of MLSD or SFTP, a minute or a day of LIST); a date
+// that cannot be read, or that could be the same, never counts.
+TEST(ServerRepairCompare, AFileWrittenAfterTheManifestIsAnotherWritersAtTheListingsResolution) {
+  struct Case {
+    const char* label;
+    const char* file;
+    const char* manifest;
+    bool after;
+  };
+  const Case cases[] = {
+      {"MLSD, a second later", "20270104101501", "20270104101500", true},
+      {"MLSD, the same second", "20270104101500", "20270104101500", false},
+      {"MLSD, earlier", "20270104101459", "20270104101500", false},
+      {"MLSD with fractions, a second later", "20270104101501.250", "20270104101500.900", true},
+      {"LIST, the same minute", "Jan 04 10:15", "Jan 04 10:15", false},
+      {"LIST, a minute later", "Jan 04 10:16", "Jan 04 10:15", true},
+      {"LIST of a year, the same day", "Jan 04 2026", "Jan 04 2026", false},
+      {"LIST of a year, a day later", "Jan 05 2026", "Jan 04 2026", true},
+      {"the file undated", "", "20270104101500", false},
+      {"the manifest undated", "20270104101501", "", false},
+      {"a date of another form", "gestern 10:15", "20270104101500", false},
+      {"MLSD with a broken tail", "20270104101501x", "20270104101500", false},
+  };
+  for (const Case& c : cases) {
+    claServerRepair::RemoteItem file;
+    file.Modified = QString::fromLatin1(c.file);
+    claServerRepair::RemoteItem manifest;
+    manifest.Modified = QString::fromLatin1(c.manifest);
+    EXPECT_EQ(claServerRepair::WrittenAfter(file, manifest), c.after) << c.label;
+  }
+  EXPECT_TRUE(claServerRepair::Dated(QStringLiteral("Jan 04 10:15")).Known());
+  EXPECT_EQ(claServerRepair::Dated(QStringLiteral("Jan 04 10:15")).To - claServerRepair::Dated(QStringLiteral("Jan 04 10:15")).From, 59);
+  EXPECT_FALSE(claServerRepair::Dated(QStringLiteral("Feb 30 10:15")).Known());
+
+  // The comparison marks such a file damaged although its size is the build's.
+  QTemporaryDir temp;
+  claTestSite site;
+  site.folder = temp.path();
+  site.Write(QStringLiteral("index.html"), "home");
+  site.Write(QStringLiteral("about.html"), "about");
+  site.Finish();
+  claPublishWindowServer client;
+  claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, QString());
+  for (const char* key : {"index.html", "about.html"}) site.manifest.GetFileInfo(QString::fromLatin1(key))->DoNotOverwrite = true;
+  claServerRepair::Tree tree;
+  tree.insert(QStringLiteral("index.html"), {4, false, QStringLiteral("20270104101600")});
+  tree.insert(QStringLiteral("about.html"), {5, false, QStringLiteral("20270104101400")});
+  tree.insert(QString(kManifest), {100, false, QStringLiteral("20270104101500")});
+  const claServerRepair::Findings found = claServerRepair::Compare(site.manifest, client.Uploads, tree);
+  EXPECT_EQ(found.Differing, QStringList{QStringLiteral("index.html")});
+  EXPECT_TRUE(found.Missing.isEmpty());
+}
