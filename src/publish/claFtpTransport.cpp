@@ -173,6 +173,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mItem = std::move(item);
     mOp = Op::Store;
     mFileRetries = 0;
+    mFoldersMended = false;
     mNextAsked = false;
     StartEntry();
   }
@@ -1612,6 +1613,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       EntryEnded(aborted);
       return;
     }
+    if ((code == 550 || code == 553) && MendFolders(line)) return;
     if (code == 550 || code == 553 || code == 500 || code == 502) {
       // That entry only: the connection goes on.
       Stored refused;
@@ -1622,6 +1624,40 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     Refused(code, line);
+  }
+
+  // A file refused because its path is not there (another writer deleted its folder since the
+  // listing): the folders above it are made, each MKD's refusal (the folder is there) taken as it
+  // comes, and the file goes once more, in this run. Once a file: a refusal after that, or one in
+  // other words (permission, a quota), is the file's own.
+  bool MendFolders(const QString& line) {
+    if (mItem.Folder || mItem.Append || mFoldersMended || !mAppendPath.contains(u'/') ||
+        !claPublishTransport::SaysNotThere(QString(line + u'\n' + mContinuation)))
+      return false;
+    mFoldersMended = true;
+    mMendFolders.clear();
+    for (qsizetype slash = mAppendPath.indexOf(u'/'); slash > 0; slash = mAppendPath.indexOf(u'/', slash + 1))
+      mMendFolders.append(mAppendPath.left(slash));
+    Message(QStringLiteral("FTP: %1 refused (%2): its folders are made and it goes again")
+                .arg(mItem.Key, claPublishTransport::Told(line)));
+    MendNext();
+    return true;
+  }
+
+  void MendNext() {
+    if (mMendFolders.isEmpty()) {
+      StartEntry();
+      return;
+    }
+    Send(QStringLiteral("MKD ") + mMendFolders.takeFirst(), &Conversation::MendReplied);
+  }
+
+  void MendReplied(int code, const QString& line) {
+    if (code == 421) {
+      Refused(code, line);
+      return;
+    }
+    MendNext();
   }
 
   void RetryNow() {
@@ -1921,6 +1957,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   qint64 mExpectedSize = -1;
   QStringList mTries;  // the folders EnterAndList tries, in order; empty: Enter's one
   QString mListPath;         // of ListPath
+  bool mFoldersMended = false;  // the item's folders were made after a refusal (MendFolders)
+  QStringList mMendFolders;     // MendFolders' MKDs still to go
   bool mListEntered = false;  // ListPath entered its folder (NLST) and goes back after
   int mExisting = 0;   // how many of them count as the folder asked for
   int mTry = 0;

@@ -101,9 +101,7 @@ QStringList claPublishRun::WarnUnsendableRemovals(const claSolvantoInfoFile* rem
 }
 
 QString claPublishRun::RemovalRefused(const QString& key, const QString& reason) {
-  if (key.endsWith(u'/')) return {};
-  for (const char* gone : {"no such", "not found", "does not exist", "doesn't exist", "not exist"})
-    if (reason.contains(QLatin1String(gone), Qt::CaseInsensitive)) return {};
+  if (key.endsWith(u'/') || claPublishTransport::SaysNotThere(reason)) return {};
   const QString warning = claPublishEvents::NotRemoved(Shortened(key), claPublishTransport::Told(reason));
   Warn(warning);
   return warning;

@@ -291,6 +291,9 @@ class claPublishTransport {
   // user. Text shown before stays as it is.
   static constexpr qsizetype kToldChars = 300;
   static QString Told(QStringView fromServer);
+  // A server's refusal that says the path is not there ("No such file or directory", "not
+  // found", "does not exist"), in the words servers use for it.
+  static bool SaysNotThere(QStringView reply);
 
   virtual ~claPublishTransport() = default;
 
