@@ -169,6 +169,15 @@ claPage* PageNamed(claProject& project, const QString& name) {
   return nullptr;
 }
 
+// The protocols every case runs over, each with a server of its own.
+const struct Protocol {
+  const char* name;
+  std::function<std::unique_ptr<Target>(QTemporaryDir&)> make;
+} kProtocols[] = {
+    {"FTP", [](QTemporaryDir& temp) { return std::make_unique<FtpTarget>(temp); }},
+    {"SFTP", [](QTemporaryDir& temp) { return std::make_unique<SftpTarget>(temp); }},
+};
+
 class Republish : public claScriptTest {
  protected:
   // The site's files, the manifest and an export's listing aside.
@@ -177,6 +186,16 @@ class Republish : public claScriptTest {
     tree.remove(QString(kManifest));
     tree.remove(QStringLiteral("solvanto_export.txt"));
     return tree;
+  }
+
+  // The site of MakeSite aimed at `target` (its address `address`), saved as projectFile in the
+  // folder `folder` of its own.
+  void SaveSite(claProject& project, Target& target, const QString& address, const QString& folder) {
+    projectFile = mTemp.filePath(folder + QStringLiteral("/Site.svp"));
+    QDir().mkpath(QFileInfo(projectFile).absolutePath());
+    MakeSite(project);
+    target.Aim(project, address);
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
   }
 
   // The server holds what --build makes of the saved project, byte for byte.
@@ -202,25 +221,13 @@ std::string Shown(const std::set<QString>& paths) {
 
 TEST_F(Republish, AnUnchangedSiteIsOneLoginAndItsManifestAndAChangedPageGoesAlone) {
   SOLVANTO_REQUIRE_PHP();
-  struct Protocol {
-    const char* name;
-    std::function<std::unique_ptr<Target>(QTemporaryDir&)> make;
-  };
-  const Protocol protocols[] = {
-      {"FTP", [](QTemporaryDir& temp) { return std::make_unique<FtpTarget>(temp); }},
-      {"SFTP", [](QTemporaryDir& temp) { return std::make_unique<SftpTarget>(temp); }},
-  };
-  for (const Protocol& protocol : protocols) {
+  for (const Protocol& protocol : kProtocols) {
     SCOPED_TRACE(protocol.name);
-    projectFile = mTemp.filePath(QStringLiteral("%1/Site.svp").arg(QString::fromLatin1(protocol.name)));
-    QDir().mkpath(QFileInfo(projectFile).absolutePath());
     const std::unique_ptr<Target> target = protocol.make(mTemp);
     ASSERT_FALSE(HasFatalFailure());
     claPhpServer web(target->Folder());
     claProject project;
-    MakeSite(project);
-    target->Aim(project, web.Address() + u'/');
-    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+    ASSERT_NO_FATAL_FAILURE(SaveSite(project, *target, web.Address() + u'/', QString::fromLatin1(protocol.name)));
 
     Outcome outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target->Login());
     ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
@@ -264,25 +271,14 @@ TEST_F(Republish, AnUnchangedSiteIsOneLoginAndItsManifestAndAChangedPageGoesAlon
 // it trusts, each file by its exact path and size, and the server equals --build after it.
 TEST_F(Republish, APageDeletedAndOneCutOnTheServerGoAgainWithOrWithoutTheRecord) {
   SOLVANTO_REQUIRE_PHP();
-  struct Protocol {
-    const char* name;
-    std::function<std::unique_ptr<Target>(QTemporaryDir&)> make;
-  };
-  const Protocol protocols[] = {
-      {"FTP", [](QTemporaryDir& temp) { return std::make_unique<FtpTarget>(temp); }},
-      {"SFTP", [](QTemporaryDir& temp) { return std::make_unique<SftpTarget>(temp); }},
-  };
-  for (const Protocol& protocol : protocols) {
+  for (const Protocol& protocol : kProtocols) {
     SCOPED_TRACE(protocol.name);
-    projectFile = mTemp.filePath(QStringLiteral("%1-lost/Site.svp").arg(QString::fromLatin1(protocol.name)));
-    QDir().mkpath(QFileInfo(projectFile).absolutePath());
     const std::unique_ptr<Target> target = protocol.make(mTemp);
     ASSERT_FALSE(HasFatalFailure());
     claPhpServer web(target->Folder());
     claProject project;
-    MakeSite(project);
-    target->Aim(project, web.Address() + u'/');
-    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+    ASSERT_NO_FATAL_FAILURE(
+        SaveSite(project, *target, web.Address() + u'/', QString::fromLatin1(protocol.name) + QStringLiteral("-lost")));
     // The records of this protocol's runs in a cache folder of their own.
     const QString cache = mTemp.filePath(QStringLiteral("cache-%1").arg(QString::fromLatin1(protocol.name)));
     QProcessEnvironment login = target->Login();
@@ -402,13 +398,6 @@ void EditInPlace(const QString& path) {
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-const struct Protocol {
-  const char* name;
-  std::function<std::unique_ptr<Target>(QTemporaryDir&)> make;
-} kProtocols[] = {
-    {"FTP", [](QTemporaryDir& temp) { return std::make_unique<FtpTarget>(temp); }},
-    {"SFTP", [](QTemporaryDir& temp) { return std::make_unique<SftpTarget>(temp); }},
-};
 
 }  // namespace
 
@@ -440,15 +429,11 @@ TEST_F(Republish, WhatAnotherWriterDidOnTheServerIsMendedInTheFirstPublishAfter)
   for (const Protocol& protocol : kProtocols) {
     SCOPED_TRACE(protocol.name);
     const QString name = QString::fromLatin1(protocol.name);
-    projectFile = mTemp.filePath(name + QStringLiteral("-writer/Site.svp"));
-    QDir().mkpath(QFileInfo(projectFile).absolutePath());
     const std::unique_ptr<Target> target = protocol.make(mTemp);
     ASSERT_FALSE(HasFatalFailure());
     claPhpServer web(target->Folder());
     claProject project;
-    MakeSite(project);
-    target->Aim(project, web.Address() + u'/');
-    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+    ASSERT_NO_FATAL_FAILURE(SaveSite(project, *target, web.Address() + u'/', name + QStringLiteral("-writer")));
     const QString cache = mTemp.filePath(QStringLiteral("cache-writer-") + name);
     QProcessEnvironment login = target->Login();
     login.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
@@ -486,9 +471,7 @@ TEST_F(Republish, AServerThatDatesNothingIsNeverTakenForUnchanged) {
   FtpTarget target(mTemp, {QStringLiteral("--no-dates")});
   claPhpServer web(target.Folder());
   claProject project;
-  MakeSite(project);
-  target.Aim(project, web.Address() + u'/');
-  ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  ASSERT_NO_FATAL_FAILURE(SaveSite(project, target, web.Address() + u'/', QStringLiteral("no-dates")));
   Outcome outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target.Login());
   ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
   target.Since();
@@ -508,9 +491,7 @@ TEST_F(Republish, AnUnchangedRepublishListsEachFolderOnceAndReadsTheManifestOnce
   FtpTarget target(mTemp);
   claPhpServer web(target.Folder());
   claProject project;
-  MakeSite(project);
-  target.Aim(project, web.Address() + u'/');
-  ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  ASSERT_NO_FATAL_FAILURE(SaveSite(project, target, web.Address() + u'/', QStringLiteral("listings")));
   Outcome outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target.Login());
   ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
   target.Since();
