@@ -383,7 +383,7 @@ void RepublishUnchanged(benchmark::State& state, int pages, Peer peer) {
   const BenchPhpServer web(ours);
   if (!QFileInfo::exists(project) &&
       !BenchSaveProject(project, pages, [&](claProject& p) {
-        p.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.port));
+        p.Dyn().Assign(u"LastPublishServer", QStringLiteral("%1:%2").arg(server.host).arg(server.port));
         p.Dyn().Assign(u"LastPublishUser", server.user);
         p.Dyn().Assign(u"LastPublishPath", QStringLiteral("/ours/"));
         p.Dyn().SetValue(u"PageUrl", web.Address().toUtf8());
@@ -402,7 +402,8 @@ void RepublishUnchanged(benchmark::State& state, int pages, Peer peer) {
   std::vector<double> ourTimes;
   std::vector<double> theirs;
   int best = 0;
-  const std::vector<int> counts = peer == Peer::Far ? std::vector<int>{8, 16, 32} : std::vector<int>{1, 4, 8, 16};
+  const bool far = peer == Peer::Far || peer == Peer::Proxy;
+  const std::vector<int> counts = far ? std::vector<int>{8, 16, 32} : std::vector<int>{1, 4, 8, 16};
   for (auto _ : state) {
     BenchForgetPublishRecords();
     const double seconds = BenchRunProgram({QStringLiteral("--publish"), project}, env);
@@ -438,7 +439,7 @@ void RepublishUnchanged(benchmark::State& state, int pages, Peer peer) {
   state.counters["lftp_parallel"] = best;
   state.counters["ratio"] = median(theirs) / median(ourTimes);
   std::printf("REPUBLISH %d pages %s: ours %.2f s, lftp mirror -R --only-newer %.2f s (--parallel=%d): %.2fx its speed\n", pages,
-              peer == Peer::Far ? "far" : "near", median(ourTimes), median(theirs), best, median(theirs) / median(ourTimes));
+              peer == Peer::Proxy ? "through the relay" : peer == Peer::Far ? "far" : "near", median(ourTimes), median(theirs), best, median(theirs) / median(ourTimes));
 }
 
 // The first publish of a project of `pages` pages as a user runs it, through the relay that holds
@@ -545,6 +546,9 @@ void BM_PublishLarge20_Proxy_Baseline(benchmark::State& state) { LftpBest(state,
 
 void BM_UnchangedRepublish10000Pages(benchmark::State& state) { RepublishUnchanged(state, 10000, Peer::Py); }
 void BM_UnchangedRepublish10000Pages_Far(benchmark::State& state) { RepublishUnchanged(state, 10000, Peer::Far); }
+// A small site through the relay that holds every packet 30 ms each way: what an unchanged
+// re-publish costs in round trips (the login, one listing for each folder, the manifest once).
+void BM_UnchangedRepublish5Pages_Proxy(benchmark::State& state) { RepublishUnchanged(state, 5, Peer::Proxy); }
 
 #define PUBLISH_PAIR(name, iterations)                                                                      \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseManualTime();                  \
@@ -563,6 +567,7 @@ BENCHMARK(BM_FirstPublish1000Pages_Proxy)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_UnchangedRepublish1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UnchangedRepublish10000Pages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_UnchangedRepublish10000Pages_Far)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_UnchangedRepublish5Pages_Proxy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 }  // namespace
 
 int main(int argc, char** argv) {

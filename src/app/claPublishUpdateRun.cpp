@@ -305,6 +305,10 @@ bool claPublishUpdateRun::HoldsTheRecordedSite(const claServerRepair& walk) cons
   // A cut run leaves its traces by these very names in the site's folder.
   for (const QLatin1StringView trace : {claServerFileNames::kServerCheck, claServerFileNames::kManifestAside})
     if (tree.contains(QString(trace))) return false;
+  // Each file is known by its size and its date: one written after the manifest (the last thing
+  // the publish wrote) is another writer's, and a server that dates nothing cannot show that.
+  const claServerRepair::RemoteItem manifest = tree.value(QString(claServerFileNames::kManifest));
+  if (!claServerRepair::Dated(manifest.Modified).Known()) return false;
   QMap<QString, qint64> sizes;
   for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it) {
     if (it->IsFolder || it.key() == QLatin1String(claServerFileNames::kManifest)) continue;
@@ -312,6 +316,7 @@ bool claPublishUpdateRun::HoldsTheRecordedSite(const claServerRepair& walk) cons
     if (path.isNull()) continue;
     const auto there = tree.constFind(path);
     if (there == tree.cend() || there->Folder || there->Size < 0) return false;
+    if (!claServerRepair::Dated(there->Modified).Known() || claServerRepair::WrittenAfter(*there, manifest)) return false;
     sizes.insert(path, there->Size);
   }
   return claPublishRecord::SizesDigest(sizes) == UnchangedSizes;

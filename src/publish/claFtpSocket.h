@@ -3,6 +3,7 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -306,6 +307,15 @@ class claFtpSocket : public QObject,
   // never more than one per handful of folders. Kept until the next walk or the client's end, so
   // that their goodbyes are answered; null when the walk goes over this connection alone.
   claPublishListingQueue* OpenListers(qsizetype folders);
+  // Lists `folder` (from the login folder's root, "/" first and last) over the run's own
+  // connection by its path, the current folder kept (claPublishTransport::ListFolder); `done`
+  // comes in a later event with the listing, unless the connection ends under it, which ends the
+  // client as any lost connection does. False when it cannot be asked (not connected, quitting).
+  bool ListFolder(const QString& folder, std::function<void(const claPublishTransport::Listing&)> done);
+  // The listing of the current folder that came with its manifest (the facts form of MLSD, or the
+  // server's name and detailed listings), both of one moment; false when the listing held is of
+  // another folder or was cut.
+  bool HeldListing(QString* names, QString* details) const;
   static constexpr qsizetype kFoldersListedAlone = 8;
   // The rules of the protocol the run goes over, picked as its transports are.
   const claPublishTransport::Rules& ProtocolRules() const;
@@ -357,6 +367,10 @@ class claFtpSocket : public QObject,
   // check settled was filled in): their entries carry the new dates and digests, and a mark the
   // server's manifest no longer backs goes, so that they are sent in this run.
   void InputsChanged();
+  // The folders a walk of the server just listed (decoded paths below the run's folder, without
+  // the closing "/"): the next PublishWebsite takes a folder its manifest names as made only when
+  // it is among them, and makes every other one before it sends into it. Taken by that run.
+  void ServerShows(QSet<QString> folders) { mFoldersShown = std::move(folders); }
   void SendNextFile(bool next);
   // One raw command line of the debug protocol view: refused when it holds a line end or NUL.
   bool SendRawCommand(const QString& line);
@@ -785,6 +799,11 @@ class claFtpSocket : public QObject,
   // another folder is entered.
   bool mEnteringRemembered = false;
   QString mFolderMissing;
+  QSet<QString> mFoldersShown;  // ServerShows, until the next run takes it
+  // The last listing OwnEnter read, and of which folder (HeldListing).
+  QString mHeldFolder;
+  QString mHeldNames;
+  QString mHeldDetails;
   // The refusals waiting for the user's answer, the first one asked (Holding).
   struct Refusal {
     QString File;

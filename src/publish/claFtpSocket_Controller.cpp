@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "claFtpSocket.h"
+#include "claServerRepair.h"
 #include "claPublishEvents.h"
 #include "claFtpTransport.h"
 #include "claPublishUploadList.h"
@@ -84,7 +85,12 @@ void claFtpSocket::PublishWebsite() {
   mLife.BeginRun();
   SetRunPhase(Phase::Uploading, QStringLiteral("publish"));
   mRun.Begin();
-  mRun.KnowRemoteFolders(RemoteSolvantoInfoFile.get());
+  // What the server showed: a walk's folders, and those of the run's folder in the listing read
+  // with its manifest.
+  QSet<QString> shown = std::exchange(mFoldersShown, {});
+  if (QString names, details; HeldListing(&names, &details))
+    shown.unite(claServerRepair::FoldersIn(claServerRepair::ParseListing(names, details)));
+  mRun.KnowRemoteFolders(RemoteSolvantoInfoFile.get(), shown);
   mRemovalsDone = false;
   claPublishRun::DropStaleMarks(SolvantoInfoFile, RemoteSolvantoInfoFile.get());
   MergeIntoTwin();

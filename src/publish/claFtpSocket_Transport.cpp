@@ -626,10 +626,38 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
           }
         }
         mListingCut = result.Cut;
+        mHeldFolder = WorkingDirectoryPath;
+        mHeldNames = names;
+        mHeldDetails = details;
         Event_FileListReceived(FolderName(), names, details);
         if (!mOwn->Active() || Quitting()) return;
         Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
       });
+}
+
+bool claFtpSocket::HeldListing(QString* names, QString* details) const {
+  if (mListingCut || mHeldFolder.isEmpty() || mHeldFolder != WorkingDirectoryPath) return false;
+  *names = mHeldNames;
+  *details = mHeldDetails;
+  return true;
+}
+
+bool claFtpSocket::ListFolder(const QString& folder, std::function<void(const claPublishTransport::Listing&)> done) {
+  if (!IsConnected() || Quitting() || !mOwn->Active() || mOwn->Ending()) return false;
+  if (OwnReopenFor([this, folder, done] {
+        if (!ListFolder(folder, done)) done(claPublishTransport::Listing{});
+      }))
+    return true;
+  mOwn->ListFolder(RemoteFolder(folder), [this, done](claPublishTransport::Listing result) {
+    if (!result.Ok && !result.Connected) {
+      // The connection went under the listing: the client ends as for any step, and the walk
+      // with it.
+      OwnEnd(result.Error);
+      return;
+    }
+    done(result);
+  });
+  return true;
 }
 
 void claFtpSocket::OwnMakeFolder(const QString& folder) {

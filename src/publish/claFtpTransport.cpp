@@ -155,10 +155,25 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     SendCwd();
   }
 
+  // Lists the folder at `path` (from the login folder, "/" first and last) by its path, the
+  // folder entered staying the connection's: MLSD's argument, one command. A server without MLSD
+  // enters it for NLST and LIST and goes back. The listing says whether it is there; no manifest
+  // is read.
+  void ListPath(const QString& path) {
+    mListPath = path;
+    mListEntered = false;
+    mOp = Op::List;
+    mListing = Listing{};
+    mListing.Exists = true;
+    mNames.clear();
+    ListNames();
+  }
+
   void Store(Item item) {
     mItem = std::move(item);
     mOp = Op::Store;
     mFileRetries = 0;
+    mFoldersMended = false;
     mNextAsked = false;
     StartEntry();
   }
@@ -287,7 +302,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   QString LinkWords() const { return mLinkWords; }
 
  private:
-  enum class Op { None, Login, Enter, Store, Folders, Remove, Size, Rename, Quit };
+  enum class Op { None, Login, Enter, List, Store, Folders, Remove, Size, Rename, Quit };
   // What a data connection of a listing brings.
   enum class Download { None, Names, Details, Manifest };
   using Handler = void (Conversation::*)(int code, const QString& line);
@@ -311,7 +326,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   }
   void DataConnectionEnded() override {
     mDataEnded = true;
-    if (mDownload == Download::None || mOp != Op::Enter || mLife.Quitting()) return;
+    if (mDownload == Download::None || (mOp != Op::Enter && mOp != Op::List) || mLife.Quitting()) return;
     // A server that goes on sending past the cap may never send its final reply: the download
     // ends here.
     if (mDownloadReplied || mData->Overflowed()) Downloaded();
@@ -564,7 +579,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (awaited == &Conversation::BackIn || awaited == &Conversation::CwdReplied)
       return claPublishEvents::Reason("PublishWhereEnteringFolder", {mFolder});
     if (awaited == &Conversation::FetchWayReplied || awaited == &Conversation::FetchReplied)
-      return claPublishEvents::Reason("PublishWhereListingFolder", {mFolder});
+      return claPublishEvents::Reason("PublishWhereListingFolder", {mOp == Op::List ? mListPath : mFolder});
     if (awaited == &Conversation::MkdReplied) return claPublishEvents::Reason("PublishWhereMakingFolder", {item});
     if (awaited == &Conversation::FolderReplied && mFoldersTold < mFolderPaths.size()) {
       QString folder = mFolderPaths.at(mFoldersTold);
@@ -969,6 +984,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
         mFolder = mTries.isEmpty() ? mFolder : mTries.first();
         SendCwd();
         return;
+      case Op::List: ListPath(mListPath); return;
       case Op::Quit: SendProbeOrQuit(); return;
       case Op::Store: StartEntry(); return;
       case Op::Remove: RemoveNext(); return;
@@ -1006,8 +1022,50 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   // ---- listings
 
-  // MLSD, else (a server that knows none) NLST and LIST, for good.
-  void ListNames() { Fetch(Download::Names, mNamesByNlst ? QStringLiteral("NLST") : QStringLiteral("MLSD")); }
+  // MLSD, else (a server that knows none) NLST and LIST, for good. A folder listed by its path
+  // is MLSD's argument, or entered first for NLST.
+  void ListNames() {
+    if (mOp == Op::List && !mNamesByNlst) {
+      Fetch(Download::Names, QStringLiteral("MLSD ") + claFtpSocket::JoinRemotePath({mHome, mListPath}));
+      return;
+    }
+    if (mOp == Op::List && !mListEntered) {
+      Send(QStringLiteral("CWD ") + claFtpSocket::JoinRemotePath({mHome, mListPath}), &Conversation::ListCwdReplied);
+      return;
+    }
+    Fetch(Download::Names, mNamesByNlst ? QStringLiteral("NLST") : QStringLiteral("MLSD"));
+  }
+
+  void ListCwdReplied(int code, const QString& line) {
+    if (code >= 200 && code < 300) {
+      mListEntered = true;
+      ListNames();
+      return;
+    }
+    if (code == 421 || code < 400) {
+      Refused(code, line);
+      return;
+    }
+    mListing.Exists = false;
+    PathListed();
+  }
+
+  // The listing by path is whole: back into the folder entered when NLST needed the path's.
+  void PathListed() {
+    if (!std::exchange(mListEntered, false)) {
+      ListingDone();
+      return;
+    }
+    Send(QStringLiteral("CWD ") + claFtpSocket::JoinRemotePath({mHome, mFolder}), &Conversation::ListBackIn);
+  }
+
+  void ListBackIn(int code, const QString& line) {
+    if (code < 200 || code >= 300) {
+      FolderRefused(code, line);
+      return;
+    }
+    ListingDone();
+  }
 
   void Fetch(Download what, const QString& command) {
     mDownload = what;
@@ -1049,6 +1107,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (what == Download::Names && !mNamesByNlst && (code == 500 || code == 502)) {
       mNamesByNlst = true;
       ListNames();
+      return;
+    }
+    if (mOp == Op::List && !mListEntered && what == Download::Names && (code == 501 || code == 550)) {
+      // MLSD of a path that is no folder there (RFC 3659: 501 for one that is not a folder).
+      mListing.Exists = false;
+      PathListed();
       return;
     }
     if (code == 450 || (code == 550 && what != Download::Manifest)) {
@@ -1112,6 +1176,10 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       mListing.Entries.append(entry);
       manifestListed = manifestListed || (!entry.Folder && entry.Name == manifest);
       mAsideListed = mAsideListed || (!entry.Folder && entry.Name == claServerFileNames::kManifestAside);
+    }
+    if (mOp == Op::List) {
+      PathListed();
+      return;
     }
     if (manifestListed) {
       mData->SolvantoInfoFileBuffer.clear();
@@ -1545,6 +1613,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       EntryEnded(aborted);
       return;
     }
+    if ((code == 550 || code == 553) && MendFolders(line)) return;
     if (code == 550 || code == 553 || code == 500 || code == 502) {
       // That entry only: the connection goes on.
       Stored refused;
@@ -1555,6 +1624,40 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     Refused(code, line);
+  }
+
+  // A file refused because its path is not there (another writer deleted its folder since the
+  // listing): the folders above it are made, each MKD's refusal (the folder is there) taken as it
+  // comes, and the file goes once more, in this run. Once a file: a refusal after that, or one in
+  // other words (permission, a quota), is the file's own.
+  bool MendFolders(const QString& line) {
+    if (mItem.Folder || mItem.Append || mFoldersMended || !mAppendPath.contains(u'/') ||
+        !claPublishTransport::SaysNotThere(QString(line + u'\n' + mContinuation)))
+      return false;
+    mFoldersMended = true;
+    mMendFolders.clear();
+    for (qsizetype slash = mAppendPath.indexOf(u'/'); slash > 0; slash = mAppendPath.indexOf(u'/', slash + 1))
+      mMendFolders.append(mAppendPath.left(slash));
+    Message(QStringLiteral("FTP: %1 refused (%2): its folders are made and it goes again")
+                .arg(mItem.Key, claPublishTransport::Told(line)));
+    MendNext();
+    return true;
+  }
+
+  void MendNext() {
+    if (mMendFolders.isEmpty()) {
+      StartEntry();
+      return;
+    }
+    Send(QStringLiteral("MKD ") + mMendFolders.takeFirst(), &Conversation::MendReplied);
+  }
+
+  void MendReplied(int code, const QString& line) {
+    if (code == 421) {
+      Refused(code, line);
+      return;
+    }
+    MendNext();
   }
 
   void RetryNow() {
@@ -1853,6 +1956,10 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   std::unique_ptr<QIODevice> mStream;
   qint64 mExpectedSize = -1;
   QStringList mTries;  // the folders EnterAndList tries, in order; empty: Enter's one
+  QString mListPath;         // of ListPath
+  bool mFoldersMended = false;  // the item's folders were made after a refusal (MendFolders)
+  QStringList mMendFolders;     // MendFolders' MKDs still to go
+  bool mListEntered = false;  // ListPath entered its folder (NLST) and goes back after
   int mExisting = 0;   // how many of them count as the folder asked for
   int mTry = 0;
   Listing mListing;
@@ -1993,6 +2100,20 @@ void claFtpTransport::EnterFolder(const QString& path, const QString& alternativ
     return;
   }
   mConversation->Enter(mFolder);
+}
+
+void claFtpTransport::ListFolder(const QString& path, std::function<void(Listing)> done) {
+  if (!mSettings.Lists) {
+    EnterFolder(path, QString(), QString(), std::move(done));
+    return;
+  }
+  if (!mActive || mEnding) return;
+  mEnterDone = std::move(done);
+  if (mConversation->Ended()) {
+    ConnectionEnded();
+    return;
+  }
+  mConversation->ListPath(claFtpSocket::RemoteFolder(path));
 }
 
 void claFtpTransport::Entered() {

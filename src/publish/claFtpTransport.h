@@ -146,6 +146,8 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   void Connect(const Account& account, std::function<void(LoginResult)> done) override;
   void EnterFolder(const QString& path, const QString& alternative, const QString& current,
                    std::function<void(Listing)> done) override;
+  // MLSD with the folder's path: one command and its data connection, the folder entered kept.
+  void ListFolder(const QString& path, std::function<void(Listing)> done) override;
   void MakeFolder(const QString& path, std::function<void(Status)> done) override;
   void SendEntry(const Send& entry, std::function<void(Stored)> done) override;
   // Folders (without a mode to set) go at once, their MKD lines together; any other entries one

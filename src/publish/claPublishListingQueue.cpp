@@ -33,7 +33,7 @@ class claPublishListingQueue::Connection final : private claPublishTransport::Ow
 
   void List(const QString& path, Listed done) {
     mState = State::Listing;
-    mTransport->EnterFolder(path, QString(), QString(), [this, done = std::move(done)](claPublishTransport::Listing result) {
+    mTransport->ListFolder(path, [this, done = std::move(done)](claPublishTransport::Listing result) {
       if (mState == State::Gone) return;
       const bool lost = !result.Ok && !result.Connected;
       if (lost) {

@@ -101,9 +101,7 @@ QStringList claPublishRun::WarnUnsendableRemovals(const claSolvantoInfoFile* rem
 }
 
 QString claPublishRun::RemovalRefused(const QString& key, const QString& reason) {
-  if (key.endsWith(u'/')) return {};
-  for (const char* gone : {"no such", "not found", "does not exist", "doesn't exist", "not exist"})
-    if (reason.contains(QLatin1String(gone), Qt::CaseInsensitive)) return {};
+  if (key.endsWith(u'/') || claPublishTransport::SaysNotThere(reason)) return {};
   const QString warning = claPublishEvents::NotRemoved(Shortened(key), claPublishTransport::Told(reason));
   Warn(warning);
   return warning;
@@ -117,14 +115,14 @@ void claPublishRun::Take(claPublishRun& other) {
   other.mWarnings.clear();
 }
 
-void claPublishRun::KnowRemoteFolders(const claSolvantoInfoFile* remote) {
+void claPublishRun::KnowRemoteFolders(const claSolvantoInfoFile* remote, const QSet<QString>& shown) {
   mRemoteFolders.clear();
   mPresentFolders.clear();
   if (!remote) return;
   for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it)
     if (it->IsFolder) {
       mRemoteFolders.insert(it.key());
-      if (!remote->Updating) mPresentFolders.insert(it.key());
+      if (!remote->Updating && shown.contains(claFtpSocket::SafeRemotePath(it.key()))) mPresentFolders.insert(it.key());
     }
 }
 

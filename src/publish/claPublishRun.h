@@ -75,9 +75,12 @@ class claPublishRun {
   // The folders. "Exists" and "cannot be made" read alike on many servers: a folder the server
   // refused to make counts as failed unless something is stored inside it.
   //
-  // The remote manifest's folders when the run begins; of a final manifest (which lists what a
-  // whole run made, where an updating one also lists what is to come) they count as made.
-  void KnowRemoteFolders(const claSolvantoInfoFile* remote);
+  // The remote manifest's folders when the run begins. One counts as made only when the server
+  // showed it just now (`shown`: the folders a walk of the server listed, decoded paths below the
+  // run's folder, without the closing "/") and a final manifest names it (an updating one also
+  // lists what is to come): a folder deleted on the server while its manifest stayed is made
+  // again before anything goes into it. Without a walk nothing counts as made.
+  void KnowRemoteFolders(const claSolvantoInfoFile* remote, const QSet<QString>& shown);
   bool FolderMade(const QString& folder) const { return mPresentFolders.contains(folder); }
   // The server refused to make `folder` with `reply`.
   void FolderRefused(const QString& folder, const QString& reply);

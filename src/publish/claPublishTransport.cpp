@@ -46,3 +46,9 @@ QString claPublishTransport::Told(QStringView fromServer) {
   if (!told.isEmpty() && told.back().isHighSurrogate()) told.chop(1);
   return told + QStringLiteral("…");
 }
+
+bool claPublishTransport::SaysNotThere(QStringView reply) {
+  for (const char* gone : {"no such", "not found", "does not exist", "doesn't exist", "not exist"})
+    if (reply.contains(QLatin1String(gone), Qt::CaseInsensitive)) return true;
+  return false;
+}

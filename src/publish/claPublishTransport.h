@@ -291,6 +291,9 @@ class claPublishTransport {
   // user. Text shown before stays as it is.
   static constexpr qsizetype kToldChars = 300;
   static QString Told(QStringView fromServer);
+  // A server's refusal that says the path is not there ("No such file or directory", "not
+  // found", "does not exist"), in the words servers use for it.
+  static bool SaysNotThere(QStringView reply);
 
   virtual ~claPublishTransport() = default;
 
@@ -301,6 +304,13 @@ class claPublishTransport {
   // instead when that one is whole or all there is (claServerFileNames::kManifestAside).
   virtual void EnterFolder(const QString& path, const QString& alternative, const QString& current,
                            std::function<void(Listing)> done) = 0;
+  // Lists the folder at `path` as EnterFolder does, without its manifest and without leaving the
+  // folder the connection is in where the protocol can (the folder is named in the listing's
+  // request): a walk of the server pays one request for each folder. Exists says whether it is
+  // there. By default EnterFolder's.
+  virtual void ListFolder(const QString& path, std::function<void(Listing)> done) {
+    EnterFolder(path, QString(), QString(), std::move(done));
+  }
   virtual void MakeFolder(const QString& path, std::function<void(Status)> done) = 0;
   virtual void SendEntry(const Send& entry, std::function<void(Stored)> done) = 0;
   // How many entries SendEntries takes at once to gain from it; 1: one at a time is as good.

@@ -212,12 +212,10 @@ void claPublishWindowServer::Event_StatusChanged(ConnectionStatus status, qint64
 }
 
 void claPublishWindowServer::Event_FileListReceived(const QString& folder, const QString& names, const QString& details) {
-  // The walk's listings are its own; the last one, of the site's folder again, is the window's too
-  // after its check (a run's look has shown the window nothing new).
-  if (mRepair && mRepair->Listed(names, details, ListingCut())) return;
-  if (Parent && !(mRepair && mLooked)) Parent->tcpServer_FileListReceived(folder, names, details);
-  // A walk that could not return to the site's folder ends too, failed.
-  if (mRepair && (mRepair->Returned() || mRepair->Failed())) mRepairWalked.Start();
+  if (Parent) Parent->tcpServer_FileListReceived(folder, names, details);
+  // The check's walk starts from the site's folder listed afresh with its manifest.
+  if (mRepair && std::exchange(mCheckEntering, false) && !mRepair->Failed())
+    mRepair->Start(mCheckFolders, OpenListers(mCheckFolders.size()), [this] { mRepairWalked.Start(); });
 }
 
 bool claPublishWindowServer::CheckServerFiles(const QString& mediaFolder, const QString& programVersion) {
@@ -231,7 +229,9 @@ bool claPublishWindowServer::CheckServerFiles(const QString& mediaFolder, const 
     if (it->IsFolder) folders.append(it.key());
   CallProtocolMessage(QStringLiteral("Check: listing %1 and its folders").arg(WorkingDirectoryPath));
   mRepair = std::make_unique<claServerRepair>(*this);
-  mRepair->Start(folders, OpenListers(folders.size()));
+  mCheckFolders = folders;
+  mCheckEntering = true;
+  WorkingDirectoryChange(WorkingDirectoryPath.size() > 1 ? WorkingDirectoryPath : QStringLiteral("/"));
   return true;
 }
 
@@ -342,6 +342,7 @@ void claPublishWindowServer::SendRepairs(const claServerRepair::Findings& found)
   // A connection the server closed while the question was held is made again by the run, as for
   // any publish from an idle window.
   claServerRepair::MarkForRepair(*SolvantoInfoFile, found);
+  ServerShows(found.FoldersShown);
   PublishWebsite();
 }
 
@@ -385,7 +386,7 @@ bool claPublishWindowServer::LookAtServer(const QStringList& folders, const QStr
                           .arg(folders.size())
                           .arg(files.size()));
   mRepair = std::make_unique<claServerRepair>(*this);
-  mRepair->Start(folders, OpenListers(folders.size()));
+  mRepair->Start(folders, OpenListers(folders.size()), [this] { mRepairWalked.Start(); });
   return true;
 }
 
@@ -425,7 +426,16 @@ void claPublishWindowServer::PublishWhatTheServerLacks() {
       if (it->IsFolder) folders.append(it.key());
       else if (it->DoNotOverwrite) files.append(it.key());
     }
-  if (files.isEmpty() || !LookAtServer(folders, files, [this](const claServerRepair& walk) {
+  if (files.isEmpty()) {
+    // Nothing is left alone and no listing is asked for: no folder counts as there, each is
+    // made before anything goes into it, whatever the manifest says.
+    if (SolvantoInfoFile)
+      for (const QString& key : folders)
+        if (claSolvantoInfoFile::Entry* e = SolvantoInfoFile->GetFileInfo(key)) e->DoNotOverwrite = false;
+    PublishWebsite();
+    return;
+  }
+  if (!LookAtServer(folders, files, [this](const claServerRepair& walk) {
         if (!SolvantoInfoFile) return;
         if (walk.Failed() || !walk.Error().isEmpty()) {
           // Nothing the walk could not see is left alone.
@@ -449,6 +459,7 @@ void claPublishWindowServer::PublishWhatTheServerLacks() {
           for (const QString& key : found.Damaged())
             if (++told <= kRepairLinesLogged) CallProtocolMessage(QStringLiteral("Look: %1 goes again").arg(SafeRemotePath(key)));
           claServerRepair::MarkForRepair(*SolvantoInfoFile, found);
+          ServerShows(walk.FoldersShown());
         }
         if (QuitConnection()) return;
         PublishWebsite();

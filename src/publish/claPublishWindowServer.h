@@ -229,6 +229,10 @@ class claPublishWindowServer : public claFtpSocket {
   // Set while mRepair walks for LookAtServer (not for the window's check).
   std::function<void(const claServerRepair&)> mLooked;
   QStringList mLookFiles;
+  // The check enters the site's folder afresh (its listing and manifest of one moment) before it
+  // walks the folders below.
+  QStringList mCheckFolders;
+  bool mCheckEntering = false;
   QString mRepairMedia;
   QString mRepairVersion;
   // The comparison runs once the handler of the walk's last listing, or of the last SIZE that

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QDateTime>
 
 #include "Multilingual.h"
 #include "claFtpSocket.h"
@@ -41,6 +42,55 @@ claServerRepair::RemoteItem DetailOf(const QString& line) {
   return item;
 }
 }  // namespace
+
+claServerRepair::DateSpan claServerRepair::Dated(const QString& modified) {
+  DateSpan span;
+  const QString text = modified.simplified();
+  if (text.size() >= 14 && text[0].isDigit()) {
+    // "YYYYMMDDHHMMSS", fractions of a second left out.
+    const QDateTime at = QDateTime::fromString(text.left(14), QStringLiteral("yyyyMMddHHmmss"));
+    if (!at.isValid() || (text.size() > 14 && text[14] != u'.')) return span;
+    span.From = span.To = QDateTime(at.date(), at.time(), Qt::UTC).toSecsSinceEpoch();
+    return span;
+  }
+  // LIST: "Jan 04 10:02" (a recent file) or "Jan 04 2026", month names as ls writes them in C.
+  static const QStringList kMonths{QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"),
+                                   QStringLiteral("apr"), QStringLiteral("may"), QStringLiteral("jun"),
+                                   QStringLiteral("jul"), QStringLiteral("aug"), QStringLiteral("sep"),
+                                   QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
+  const QStringList parts = text.split(u' ');
+  if (parts.size() != 3) return span;
+  const int month = int(kMonths.indexOf(parts[0].toLower())) + 1;
+  bool dayOk = false;
+  const int day = parts[1].toInt(&dayOk);
+  if (month < 1 || !dayOk) return span;
+  if (parts[2].contains(u':')) {
+    const QTime time = QTime::fromString(parts[2], QStringLiteral("H:mm"));
+    if (!time.isValid()) return span;
+    // The year ls leaves out is the latest whose date is not ahead of the clock (a day's grace for
+    // the server's zone).
+    const QDateTime now = QDateTime::currentDateTimeUtc().addDays(1);
+    QDate date(now.date().year(), month, day);
+    if (date.isValid() && QDateTime(date, time, Qt::UTC) > now) date = QDate(now.date().year() - 1, month, day);
+    if (!date.isValid()) return span;
+    span.From = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+    span.To = span.From + 59;
+    return span;
+  }
+  bool yearOk = false;
+  const int year = parts[2].toInt(&yearOk);
+  const QDate date(year, month, day);
+  if (!yearOk || !date.isValid()) return span;
+  span.From = QDateTime(date, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+  span.To = span.From + 86399;
+  return span;
+}
+
+bool claServerRepair::WrittenAfter(const RemoteItem& file, const RemoteItem& manifest) {
+  const DateSpan written = Dated(file.Modified);
+  const DateSpan bound = Dated(manifest.Modified);
+  return written.Known() && bound.Known() && written.From > bound.To;
+}
 
 claServerRepair::Tree claServerRepair::ParseListing(const QString& names, const QString& details) {
   QHash<QString, RemoteItem> detailByName;
@@ -106,6 +156,8 @@ claServerRepair::Findings claServerRepair::Compare(const claSolvantoInfoFile& lo
   QSet<QString> rewritten;
   for (const QString& path : sizeUnknown) rewritten.insert(QFileInfo(path).absoluteFilePath());
   Findings found;
+  found.FoldersShown = FoldersIn(tree);
+  const RemoteItem manifest = tree.value(kManifestName);
   for (auto it = local.Entries().cbegin(); it != local.Entries().cend(); ++it) {
     const QString& key = it.key();
     if (key == kManifestName || key == kProbeName) continue;
@@ -129,6 +181,10 @@ claServerRepair::Findings claServerRepair::Compare(const claSolvantoInfoFile& lo
       found.Differing.append(key);
       continue;
     }
+    if (WrittenAfter(*there, manifest)) {
+      found.Differing.append(key);
+      continue;
+    }
     const QString file = source.value(key);
     if (there->Size < 0 || file.isEmpty()) continue;
     const QString absolute = QFileInfo(file).absoluteFilePath();
@@ -140,6 +196,13 @@ claServerRepair::Findings claServerRepair::Compare(const claSolvantoInfoFile& lo
     if (there->Size != QFileInfo(file).size()) found.Differing.append(key);
   }
   return found;
+}
+
+QSet<QString> claServerRepair::FoldersIn(const Tree& tree) {
+  QSet<QString> folders;
+  for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+    if (it->Folder) folders.insert(it.key());
+  return folders;
 }
 
 void claServerRepair::MarkForRepair(claSolvantoInfoFile& local, const Findings& findings) {
@@ -171,7 +234,10 @@ QString claServerRepair::Explanation(const Findings& findings) {
   return text;
 }
 
-claServerRepair::claServerRepair(claFtpSocket& client) : mClient(client), mNext(0, [this] { Next(); }) {}
+claServerRepair::claServerRepair(claFtpSocket& client)
+    : mClient(client), mNext(0, [this] { Next(); }), mTellWalked(0, [this] {
+        if (mWalked) mWalked();
+      }) {}
 
 claServerRepair::~claServerRepair() { EndListers(); }
 
@@ -182,27 +248,33 @@ void claServerRepair::EndListers() {
 }
 
 void claServerRepair::Next() {
-  if (Walking()) EnterNext();
+  if (Walking()) ListNext();
   else if (mState == State::Confirming) AskNext();
 }
 
-void claServerRepair::Start(const QStringList& folders, claPublishListingQueue* listers) {
+void claServerRepair::Start(const QStringList& folders, claPublishListingQueue* listers, std::function<void()> walked) {
   mStart = mClient.WorkingDirectoryPath;
   if (!mStart.endsWith(u'/')) mStart += u'/';
   mWanted.clear();
   for (const QString& key : folders)
     if (const QString path = claFtpSocket::SafeRemotePath(key); !path.isNull()) mWanted.insert(path);
-  mQueue = QStringList{mStart};
+  mQueue.clear();
   mTree.clear();
   mUnlisted.clear();
   mError.clear();
   mFoldersListed = 0;
   mListedBeside = 0;
   mInFlight = 0;
-  mOwnIdle = false;
+  mOwnListing = false;
   mTries.clear();
+  mWalked = std::move(walked);
   mListers = listers;
   mState = State::Walking;
+  // The site's folder as the client listed it with its manifest: the walk goes on below it.
+  QString names;
+  QString details;
+  if (mClient.HeldListing(&names, &details)) Add(mStart, ParseListing(names, details));
+  else mQueue.append(mStart);
   if (mListers) mListers->Start([this] { HandOut(); });
   mNext.Start();
 }
@@ -212,7 +284,10 @@ void claServerRepair::HandOut() {
   while (!mQueue.isEmpty() && mListers->Free() > 0) {
     const QString folder = mQueue.takeFirst();
     ++mInFlight;
-    if (!mListers->List(folder, [this, folder](const claPublishTransport::Listing& listing) { ListedBeside(folder, listing); })) {
+    if (!mListers->List(folder, [this, folder](const claPublishTransport::Listing& listing) {
+          --mInFlight;
+          Took(folder, listing, false);
+        })) {
       --mInFlight;
       mQueue.prepend(folder);
       return;
@@ -220,104 +295,65 @@ void claServerRepair::HandOut() {
   }
 }
 
-void claServerRepair::ListedBeside(const QString& folder, const claPublishTransport::Listing& listing) {
-  --mInFlight;
-  if (mState != State::Walking || !mError.isEmpty()) return;
-  if (!listing.Ok && !listing.Connected) {
-    // Gone with its connection: what the folder holds was not seen, so it is listed again.
-    if (++mTries[folder] >= kListingTries) {
-      WalkFails(claPublishEvents::Reason("PublishReasonConnectionLost"));
-      return;
+void claServerRepair::Took(const QString& folder, const claPublishTransport::Listing& listing, bool own) {
+  if (mState != State::Walking) return;
+  if (mError.isEmpty()) {
+    if (!listing.Ok && !listing.Connected) {
+      // Gone with its connection: what the folder holds was not seen, so it is listed again.
+      if (own || ++mTries[folder] >= kListingTries) WalkFails(claPublishEvents::Reason("PublishReasonConnectionLost"));
+      else mQueue.prepend(folder);
+    } else if (!listing.Ok || !listing.Exists) {
+      // Not there after all when its parent's listing did not show it: the comparison finds it missing.
+      if (!listing.Ok || !mUnlisted.contains(folder))
+        WalkFails(claPublishEvents::Reason("PublishReasonFolderCannotBeEntered", {folder}));
+    } else if (listing.Cut) {
+      WalkFails(claPublishEvents::Reason("PublishReasonListingCut", {folder}));
+    } else {
+      if (!own) ++mListedBeside;
+      Add(folder, ParseListing(listing));
     }
-    mQueue.prepend(folder);
-  } else if (!listing.Ok || !listing.Exists) {
-    // Not there after all when its parent's listing did not show it: the comparison finds it missing.
-    if (!listing.Ok || !mUnlisted.contains(folder)) {
-      WalkFails(claPublishEvents::Reason("PublishReasonFolderCannotBeEntered", {folder}));
-      return;
-    }
-  } else if (listing.Cut) {
-    WalkFails(claPublishEvents::Reason("PublishReasonListingCut", {folder}));
-    return;
-  } else {
-    ++mListedBeside;
-    Add(folder, ParseListing(listing));
   }
   HandOut();
-  if (mOwnIdle) {
-    mOwnIdle = false;
-    mNext.Start();
-  }
+  mNext.Start();
 }
 
 void claServerRepair::WalkFails(const QString& reason) {
   if (mError.isEmpty()) mError = reason;
   mQueue.clear();
   EndListers();
-  // The client, waiting for the others, goes back to the site's folder; one still listing does
-  // so when its listing comes.
-  if (mOwnIdle) {
-    mOwnIdle = false;
-    mState = State::Returning;
-    mNext.Start();
-  }
+  mInFlight = 0;
+  mNext.Start();
 }
 
-void claServerRepair::EnterNext() {
-  if (!Walking()) return;
-  if (mState == State::Walking && mQueue.isEmpty()) {
+void claServerRepair::ListNext() {
+  if (!Walking() || mOwnListing) return;
+  if (mQueue.isEmpty()) {
     // The queue's listings still to come may name folders below them.
-    if (mInFlight > 0 && mError.isEmpty()) {
-      mOwnIdle = true;
-      return;
-    }
-    EndListers();
-    mState = State::Returning;
-  }
-  mExpected = mState == State::Returning ? mStart : mQueue.takeFirst();
-  QString name = mExpected;
-  if (name.size() > 1) name.chop(1);
-  if (name.size() > 1 && claFtpSocket::SafeRemotePath(name.mid(1)).isNull()) {
-    Fail(claPublishEvents::Reason("PublishReasonFolderCannotBeEntered", {mExpected}));
+    if (mInFlight > 0 && mError.isEmpty()) return;
+    Walked();
     return;
   }
-  mClient.WorkingDirectoryChange(name);
+  const QString folder = mQueue.takeFirst();
+  if (folder.size() > 1 && claFtpSocket::SafeRemotePath(folder.mid(1)).isNull()) {
+    WalkFails(claPublishEvents::Reason("PublishReasonFolderCannotBeEntered", {folder}));
+    return;
+  }
+  mOwnListing = true;
+  const std::weak_ptr<Standing> alive = mAlive;
+  if (!mClient.ListFolder(folder, [this, alive, folder](const claPublishTransport::Listing& listing) {
+        if (alive.expired()) return;
+        mOwnListing = false;
+        Took(folder, listing, true);
+      })) {
+    mOwnListing = false;
+    WalkFails(claPublishEvents::Reason("PublishReasonConnectionLost"));
+  }
 }
 
-bool claServerRepair::Listed(const QString& names, const QString& details, bool cut) {
-  if (!Walking()) return false;
-  const bool returning = mState == State::Returning;
-  if (mClient.WorkingDirectoryPath != mExpected) {
-    // The client lists the folder it stayed in when it cannot enter the one asked for.
-    if (returning) {
-      Fail(claPublishEvents::Reason("PublishReasonFolderCannotBeEnteredAgain", {mExpected}));
-      return false;
-    }
-    if (mUnlisted.contains(mExpected)) {
-      // Not there after all: the comparison finds it missing.
-      mNext.Start();
-      return true;
-    }
-    mError = claPublishEvents::Reason("PublishReasonFolderCannotBeEntered", {mExpected});
-  } else if (cut && !returning) {
-    mError = claPublishEvents::Reason("PublishReasonListingCut", {mExpected});
-  }
-  if (returning) {
-    mState = State::Returned;
-    return false;
-  }
-  if (!mError.isEmpty()) {
-    // The walk ends where it began, so that the window shows the site's folder again.
-    mQueue.clear();
-    EndListers();
-    mState = State::Returning;
-    mNext.Start();
-    return true;
-  }
-  Add(mExpected, ParseListing(names, details));
-  HandOut();
-  mNext.Start();
-  return true;
+void claServerRepair::Walked() {
+  EndListers();
+  mState = State::Returned;
+  mTellWalked.Start();
 }
 
 void claServerRepair::Add(const QString& folder, const Tree& listed) {
@@ -396,7 +432,7 @@ bool claServerRepair::SizeAnswered(const QString& key, qint64 size) {
 }
 
 void claServerRepair::Fail(const QString& reason) {
-  if (mState == State::Idle || mState == State::Failed) return;
+  if (mState == State::Failed) return;
   mNext.Cancel();
   EndListers();
   mState = State::Failed;

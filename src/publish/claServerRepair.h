@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "claFtpTimer.h"
 #include "claPublishTransport.h"
@@ -16,13 +17,15 @@ class claSolvantoInfoFile;
 class claUploadList;
 
 // "Check the server": what the server holds of the site published in the client's folder against
-// what it should hold. The walk enters the site's folder and every folder of the manifest below
-// it that is there, through the client's own folder change and listing (MLSD or LIST over FTP
-// and FTPS, directory reads over SFTP), then enters the site's folder again, which loads its
-// manifest afresh; the comparison then finds every file the server should hold unchanged that is
-// missing there or has another size than the build's file. A listing that is cut, a folder that
-// a listing shows and that cannot be entered or a lost connection ends the walk failed: nothing
-// is compared and nothing is sent. The walk never writes to the server. Main thread.
+// what it should hold. The walk starts from the listing of the site's folder that the client
+// read with its manifest (both of one moment) and lists every folder of the manifest below it
+// that is there by its path, one listing request each (claFtpSocket::ListFolder: MLSD with the
+// path over FTP and FTPS, a directory read over SFTP), the client staying in the site's folder;
+// the comparison then finds every file the server should hold unchanged that is missing there,
+// has another size than the build's file or was written after the manifest. A listing that is
+// cut, a folder that a listing shows and that cannot be listed or a lost connection ends the
+// walk failed: nothing is compared and nothing is sent. The walk never writes to the server.
+// Main thread.
 //
 // Servers leave names out of their listings that are there all the same (vsftpd hides every
 // dot-file, ".htaccess" among them, by default). A manifest folder that its parent's listing does
@@ -34,8 +37,22 @@ class claServerRepair {
   struct RemoteItem {
     qint64 Size = -1;  // -1: the listing gives none
     bool Folder = false;
-    QString Modified;  // the listing's date, as given (informative only)
+    QString Modified;  // the listing's date, as given (see Dated)
   };
+  // The seconds a listing's date stands for, From to To: one second of MLSD's "modify" fact and
+  // SFTP's mtime (UTC), the minute or the day of a LIST line (the server's local time, its year
+  // the latest that is not ahead of the clock). Empty when the listing gave no date it can read.
+  // Dates of one server compare with each other only, never with this machine's clock.
+  struct DateSpan {
+    qint64 From = 0;
+    qint64 To = -1;
+    bool Known() const { return To >= From; }
+  };
+  static DateSpan Dated(const QString& modified);
+  // The server's file was written after the manifest the same listing shows (the last thing a
+  // publish writes, so no file of that publish is later): another writer changed it. False when
+  // either date is unknown or could be the same.
+  static bool WrittenAfter(const RemoteItem& file, const RemoteItem& manifest);
   // Decoded paths below the site's folder, a folder's without its closing "/".
   using Tree = QMap<QString, RemoteItem>;
 
@@ -45,6 +62,7 @@ class claServerRepair {
     QStringList Differing;   // manifest keys of files of another size than the build's
     qsizetype Checked = 0;   // entries compared
     qsizetype AlsoChanged = 0;  // files of the build a run sends anyway (changed since the last publish)
+    QSet<QString> FoldersShown;  // the folders the listings showed (FoldersIn of the tree)
     QStringList Damaged() const { return Missing + Differing; }
   };
 
@@ -58,11 +76,14 @@ class claServerRepair {
 
   // Compares the local manifest's entries that a publish would leave alone (DoNotOverwrite, as
   // claPublishUploadList::SyncWebsite marks them from the server's manifest) with `tree`, each by
-  // its exact path. The build's files are the upload list's `uploads`; a file in `sizes` (local
+  // its exact path: missing, of another size, or written after the tree's manifest
+  // (WrittenAfter) are damaged. The build's files are the upload list's `uploads`; a file in `sizes` (local
   // path to size) is compared at that size (what the fill of its address makes of it), and of the
   // files in `sizeUnknown` (local paths, rewritten when they go up) only presence counts.
   static Findings Compare(const claSolvantoInfoFile& local, const claUploadList& uploads, const Tree& tree,
                           const QStringList& sizeUnknown = {}, const QHash<QString, qint64>& sizes = {});
+  // The folders of `tree`, as claFtpSocket::ServerShows takes them.
+  static QSet<QString> FoldersIn(const Tree& tree);
   // Unmarks the damaged entries and the folders they lie in, so that a publish run sends them.
   static void MarkForRepair(claSolvantoInfoFile& local, const Findings& findings);
   // What the check found, in the interface language: the counts and the first names.
@@ -74,16 +95,16 @@ class claServerRepair {
   ~claServerRepair();
   claServerRepair(const claServerRepair&) = delete;
   claServerRepair& operator=(const claServerRepair&) = delete;
-  // Starts the walk from the client's current folder; `folders` are the manifest keys of the
-  // folders to enter (URL form, ending "/"). With `listers` (not owned; it outlives the walk) the
-  // folders found are listed on its connections too, as they come free, beside the client's own:
-  // the walk decides the same. A folder whose listing a lost connection took is listed again
+  // Starts the walk from the client's current folder, whose listing the client read with its
+  // manifest (claFtpSocket::HeldListing; without one the walk lists it first); `folders` are the manifest keys of the folders to
+  // list (URL form, ending "/"). With `listers` (not owned; it outlives the walk) the folders
+  // found are listed on its connections too, as they come free, beside the client's own: the
+  // walk decides the same. A folder whose listing a lost connection took is listed again
   // (kListingTries in all), else the walk fails; the walk ends the queue once it has listed all.
-  void Start(const QStringList& folders, claPublishListingQueue* listers = nullptr);
+  // `walked` is called (from a timer, never inside the client's handler) once the walk is through
+  // (Returned) or failed.
+  void Start(const QStringList& folders, claPublishListingQueue* listers, std::function<void()> walked);
   static constexpr int kListingTries = 3;
-  // A listing of the client's current folder arrived. True when it was the walk's and is not to be
-  // shown; after the last one (the return to the site's folder) Returned() is true.
-  bool Listed(const QString& names, const QString& details, bool cut);
   // After the walk returned: asks the server for each file of `keys` (manifest keys the listings
   // do not show) through the client's AskFileSize, one at a time, and adds what it holds to the
   // tree, with the folders it lies in. `done` is called (from a timer, never inside the client's
@@ -94,13 +115,14 @@ class claServerRepair {
   bool SizeAnswered(const QString& key, qint64 size);
   // Ends the check failed with `reason`, whatever it was doing.
   void Fail(const QString& reason);
-  bool Walking() const { return mState == State::Walking || mState == State::Returning; }
+  bool Walking() const { return mState == State::Walking; }
   bool Returned() const { return mState == State::Returned; }
   bool Confirming() const { return mState == State::Confirming; }
   bool Confirmed() const { return mState == State::Confirmed; }
   bool Failed() const { return mState == State::Failed; }
   QString Error() const { return mError; }
   const Tree& RemoteTree() const { return mTree; }
+  QSet<QString> FoldersShown() const { return FoldersIn(mTree); }
   // The folders listed so far, and the files asked with SIZE and found, for the protocol view.
   int FoldersListed() const { return mFoldersListed; }
   // The folders listed on the queue's connections, and how many of them gave one.
@@ -110,14 +132,16 @@ class claServerRepair {
   int SizesFound() const { return mSizesFound; }
 
  private:
-  enum class State { Idle, Walking, Returning, Returned, Confirming, Confirmed, Failed };
+  enum class State { Idle, Walking, Returned, Confirming, Confirmed, Failed };
   void Next();
-  void EnterNext();
+  void ListNext();
+  // A listing of `folder` came, over the client's connection (`own`) or the queue's.
+  void Took(const QString& folder, const claPublishTransport::Listing& listing, bool own);
+  void Walked();
   // What a listing of `folder` shows goes into the tree, and the manifest's folders in it queue.
   void Add(const QString& folder, const Tree& listed);
   // Hands queued folders to the queue's free connections.
   void HandOut();
-  void ListedBeside(const QString& folder, const claPublishTransport::Listing& listing);
   // The walk cannot see everything: it ends where it began, failed with `reason`.
   void WalkFails(const QString& reason);
   void EndListers();
@@ -126,7 +150,8 @@ class claServerRepair {
   claFtpSocket& mClient;
   State mState = State::Idle;
   QString mStart;          // the site's folder, "/" first and last
-  QString mExpected;       // the folder whose listing is awaited
+  bool mOwnListing = false;  // the client's connection lists a folder
+  std::function<void()> mWalked;
   QStringList mQueue;      // folders to enter, from the login folder's root
   QSet<QString> mWanted;   // decoded manifest folders below the site's folder
   QSet<QString> mUnlisted; // folders to enter that their parent's listing does not show
@@ -135,7 +160,6 @@ class claServerRepair {
   int mFoldersListed = 0;
   claPublishListingQueue* mListers = nullptr;
   int mInFlight = 0;         // folders on the queue's connections
-  bool mOwnIdle = false;     // the client waits for their listings, which may name more folders
   QHash<QString, int> mTries;
   int mListedBeside = 0;
   QStringList mToAsk;      // the files Confirm still asks for
@@ -143,6 +167,10 @@ class claServerRepair {
   std::function<void()> mConfirmed;
   int mSizesAsked = 0;
   int mSizesFound = 0;
-  // The next folder change or SIZE goes once the client's handler has returned.
+  // The next listing or SIZE goes once the client's handler has returned.
   claFtpTimer mNext;
+  claFtpTimer mTellWalked;
+  // Watched by the client's listing callbacks, which may come after the walk is gone.
+  struct Standing {};
+  std::shared_ptr<Standing> mAlive = std::make_shared<Standing>();
 };

@@ -435,6 +435,29 @@ void claSftpTransport::EnterFolder(const QString& path, const QString& alternati
       std::move(done));
 }
 
+void claSftpTransport::ListFolder(const QString& path, std::function<void(Listing)> done) {
+  Call(
+      [path](claSftpClient& ssh) {
+        Listing result;
+        result.Exists = ssh.IsFolder(path);
+        if (!result.Exists) {
+          // Not there, unless the connection went while it was looked for.
+          Take(result, ssh, ssh.Connected());
+          if (result.Ok) result.Error.clear();
+          return result;
+        }
+        QList<claSftpClient::Entry> entries;
+        Take(result, ssh, ssh.List(path, &entries));
+        if (!result.Ok) return result;
+        result.Entries.reserve(entries.size());
+        for (const claSftpClient::Entry& entry : std::as_const(entries))
+          result.Entries.append({entry.Name, entry.Folder, entry.Size, entry.Modified});
+        result.Connected = ssh.Connected();
+        return result;
+      },
+      std::move(done));
+}
+
 void claSftpTransport::MakeFolder(const QString& path, std::function<void(Status)> done) {
   mOwner.TransportWrites();
   Call(

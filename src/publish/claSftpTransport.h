@@ -33,6 +33,8 @@ class claSftpTransport : public QObject, public claPublishTransport {
   void Connect(const Account& account, std::function<void(LoginResult)> done) override;
   void EnterFolder(const QString& path, const QString& alternative, const QString& current,
                    std::function<void(Listing)> done) override;
+  // A stat of the folder and its reading, no manifest read.
+  void ListFolder(const QString& path, std::function<void(Listing)> done) override;
   void MakeFolder(const QString& path, std::function<void(Status)> done) override;
   void SendEntry(const Send& entry, std::function<void(Stored)> done) override;
   int EntriesAtOnce() const override;

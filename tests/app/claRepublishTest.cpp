@@ -17,6 +17,7 @@
 #include "claServerFileNames.h"
 #include "claSiteFixtures.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
 #include <functional>
@@ -168,6 +169,15 @@ claPage* PageNamed(claProject& project, const QString& name) {
   return nullptr;
 }
 
+// The protocols every case runs over, each with a server of its own.
+const struct Protocol {
+  const char* name;
+  std::function<std::unique_ptr<Target>(QTemporaryDir&)> make;
+} kProtocols[] = {
+    {"FTP", [](QTemporaryDir& temp) { return std::make_unique<FtpTarget>(temp); }},
+    {"SFTP", [](QTemporaryDir& temp) { return std::make_unique<SftpTarget>(temp); }},
+};
+
 class Republish : public claScriptTest {
  protected:
   // The site's files, the manifest and an export's listing aside.
@@ -176,6 +186,16 @@ class Republish : public claScriptTest {
     tree.remove(QString(kManifest));
     tree.remove(QStringLiteral("solvanto_export.txt"));
     return tree;
+  }
+
+  // The site of MakeSite aimed at `target` (its address `address`), saved as projectFile in the
+  // folder `folder` of its own.
+  void SaveSite(claProject& project, Target& target, const QString& address, const QString& folder) {
+    projectFile = mTemp.filePath(folder + QStringLiteral("/Site.svp"));
+    QDir().mkpath(QFileInfo(projectFile).absolutePath());
+    MakeSite(project);
+    target.Aim(project, address);
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
   }
 
   // The server holds what --build makes of the saved project, byte for byte.
@@ -201,25 +221,13 @@ std::string Shown(const std::set<QString>& paths) {
 
 TEST_F(Republish, AnUnchangedSiteIsOneLoginAndItsManifestAndAChangedPageGoesAlone) {
   SOLVANTO_REQUIRE_PHP();
-  struct Protocol {
-    const char* name;
-    std::function<std::unique_ptr<Target>(QTemporaryDir&)> make;
-  };
-  const Protocol protocols[] = {
-      {"FTP", [](QTemporaryDir& temp) { return std::make_unique<FtpTarget>(temp); }},
-      {"SFTP", [](QTemporaryDir& temp) { return std::make_unique<SftpTarget>(temp); }},
-  };
-  for (const Protocol& protocol : protocols) {
+  for (const Protocol& protocol : kProtocols) {
     SCOPED_TRACE(protocol.name);
-    projectFile = mTemp.filePath(QStringLiteral("%1/Site.svp").arg(QString::fromLatin1(protocol.name)));
-    QDir().mkpath(QFileInfo(projectFile).absolutePath());
     const std::unique_ptr<Target> target = protocol.make(mTemp);
     ASSERT_FALSE(HasFatalFailure());
     claPhpServer web(target->Folder());
     claProject project;
-    MakeSite(project);
-    target->Aim(project, web.Address() + u'/');
-    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+    ASSERT_NO_FATAL_FAILURE(SaveSite(project, *target, web.Address() + u'/', QString::fromLatin1(protocol.name)));
 
     Outcome outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target->Login());
     ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
@@ -263,25 +271,14 @@ TEST_F(Republish, AnUnchangedSiteIsOneLoginAndItsManifestAndAChangedPageGoesAlon
 // it trusts, each file by its exact path and size, and the server equals --build after it.
 TEST_F(Republish, APageDeletedAndOneCutOnTheServerGoAgainWithOrWithoutTheRecord) {
   SOLVANTO_REQUIRE_PHP();
-  struct Protocol {
-    const char* name;
-    std::function<std::unique_ptr<Target>(QTemporaryDir&)> make;
-  };
-  const Protocol protocols[] = {
-      {"FTP", [](QTemporaryDir& temp) { return std::make_unique<FtpTarget>(temp); }},
-      {"SFTP", [](QTemporaryDir& temp) { return std::make_unique<SftpTarget>(temp); }},
-  };
-  for (const Protocol& protocol : protocols) {
+  for (const Protocol& protocol : kProtocols) {
     SCOPED_TRACE(protocol.name);
-    projectFile = mTemp.filePath(QStringLiteral("%1-lost/Site.svp").arg(QString::fromLatin1(protocol.name)));
-    QDir().mkpath(QFileInfo(projectFile).absolutePath());
     const std::unique_ptr<Target> target = protocol.make(mTemp);
     ASSERT_FALSE(HasFatalFailure());
     claPhpServer web(target->Folder());
     claProject project;
-    MakeSite(project);
-    target->Aim(project, web.Address() + u'/');
-    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+    ASSERT_NO_FATAL_FAILURE(
+        SaveSite(project, *target, web.Address() + u'/', QString::fromLatin1(protocol.name) + QStringLiteral("-lost")));
     // The records of this protocol's runs in a cache folder of their own.
     const QString cache = mTemp.filePath(QStringLiteral("cache-%1").arg(QString::fromLatin1(protocol.name)));
     QProcessEnvironment login = target->Login();
@@ -372,4 +369,152 @@ TEST_F(Republish, ManyFoldersAreListedOverSeveralConnectionsAndDecideTheSame) {
     EXPECT_GT(lost.connections, 2) << lost.lines.toStdString();
     ExpectTheBuild(target.Folder(), record ? QStringLiteral("many-lost") : QStringLiteral("many-lost-new"));
   }
+}
+
+namespace {
+
+// Every file below `root` dated `seconds` earlier: the last publish as if it went a while ago, so
+// that a write on the server now is later than it, at any resolution of the listings' dates.
+void DateBack(const QString& root, int seconds) {
+  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    const QDateTime modified = QFileInfo(file).lastModified();
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << file.fileName().toStdString();
+    ASSERT_TRUE(file.setFileTime(modified.addSecs(-seconds), QFileDevice::FileModificationTime));
+  }
+}
+
+// The same bytes' count with one byte changed, as another writer's edit on the server.
+void EditInPlace(const QString& path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+  QByteArray bytes = file.readAll();
+  ASSERT_GT(bytes.size(), 10);
+  const qsizetype at = bytes.toLower().indexOf("<body");
+  ASSERT_GE(at, 0) << path.toStdString();
+  bytes[at + 1] = bytes[at + 1] == 'b' ? 'B' : 'b';
+  ASSERT_TRUE(file.seek(0));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+
+}  // namespace
+
+// What another writer did on the server is known by what the listings say of each file, its size
+// and its date, whatever the manifest says: a folder deleted there is made again before anything
+// goes into it, and a page written there at the same size is put back; each in the first publish
+// after, with the record kept and without it, and the server then equals --build.
+TEST_F(Republish, WhatAnotherWriterDidOnTheServerIsMendedInTheFirstPublishAfter) {
+  SOLVANTO_REQUIRE_PHP();
+  struct Change {
+    const char* name;
+    // Changes the server's folder; answers the paths the next publish must store.
+    std::function<QStringList(const QString& folder, const QString& below)> make;
+  };
+  const Change changes[] = {
+      {"a folder deleted",
+       [](const QString& folder, const QString& below) {
+         const QString gone = below.section(u'/', 0, -2);
+         EXPECT_TRUE(QDir(folder + u'/' + gone).removeRecursively());
+         return QStringList{below};
+       }},
+      {"a page edited at the same size",
+       [](const QString& folder, const QString&) {
+         DateBack(folder, 600);
+         EditInPlace(folder + QStringLiteral("/index.html"));
+         return QStringList{QStringLiteral("index.html")};
+       }},
+  };
+  for (const Protocol& protocol : kProtocols) {
+    SCOPED_TRACE(protocol.name);
+    const QString name = QString::fromLatin1(protocol.name);
+    const std::unique_ptr<Target> target = protocol.make(mTemp);
+    ASSERT_FALSE(HasFatalFailure());
+    claPhpServer web(target->Folder());
+    claProject project;
+    ASSERT_NO_FATAL_FAILURE(SaveSite(project, *target, web.Address() + u'/', name + QStringLiteral("-writer")));
+    const QString cache = mTemp.filePath(QStringLiteral("cache-writer-") + name);
+    QProcessEnvironment login = target->Login();
+    login.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    Outcome outcome = RunProgram({QStringLiteral("--publish"), projectFile}, login);
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    target->Since();
+    QString below;
+    for (const QString& file : SiteFiles(target->Folder()).keys())
+      if (below.isEmpty() && file.count(u'/') == 1 && file.endsWith(QStringLiteral(".php"))) below = file;
+    ASSERT_FALSE(below.isEmpty());
+    for (const Change& change : changes)
+      for (const bool record : {true, false}) {
+        SCOPED_TRACE(std::string(change.name) + (record ? ", the record kept" : ", without the record"));
+        if (!record) ASSERT_TRUE(QDir(cache).removeRecursively());
+        const QStringList due = change.make(target->Folder(), below);
+        ASSERT_FALSE(HasFatalFailure());
+        outcome = RunProgram({QStringLiteral("--publish"), projectFile}, login);
+        const Asked again = target->Since();
+        EXPECT_EQ(outcome.status, 0) << outcome.errors.toStdString() << again.lines.toStdString();
+        for (const QString& path : due) EXPECT_EQ(again.stored.count(path), 1u) << path.toStdString() << " " << Shown(again.stored);
+        ExpectTheBuild(target->Folder(), name + QStringLiteral("-writer"));
+        // Whole again, the next publish is unchanged.
+        outcome = RunProgram({QStringLiteral("--publish"), projectFile}, login);
+        EXPECT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+        const Asked whole = target->Since();
+        EXPECT_EQ(Shown(whole.stored), "") << whole.lines.toStdString();
+      }
+  }
+}
+
+// A server whose listings date nothing cannot show another writer's page at the same size: the
+// unchanged re-publish's shortcut is not taken there, and the run compares what it builds.
+TEST_F(Republish, AServerThatDatesNothingIsNeverTakenForUnchanged) {
+  SOLVANTO_REQUIRE_PHP();
+  FtpTarget target(mTemp, {QStringLiteral("--no-dates")});
+  claPhpServer web(target.Folder());
+  claProject project;
+  ASSERT_NO_FATAL_FAILURE(SaveSite(project, target, web.Address() + u'/', QStringLiteral("no-dates")));
+  Outcome outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target.Login());
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  target.Since();
+  outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target.Login());
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  const Asked again = target.Since();
+  // The server check's probe goes up only in a run that builds and publishes.
+  EXPECT_EQ(again.stored.count(QString(kServerCheck)), 1u) << again.lines.toStdString();
+  ExpectTheBuild(target.Folder(), QStringLiteral("no-dates"));
+}
+
+// The unchanged re-publish asks the server the least it can: one listing command for each folder
+// (no CWD into it, no second listing of the site's folder) and one read of the manifest, as the
+// real server's own log shows.
+TEST_F(Republish, AnUnchangedRepublishListsEachFolderOnceAndReadsTheManifestOnce) {
+  SOLVANTO_REQUIRE_PHP();
+  FtpTarget target(mTemp);
+  claPhpServer web(target.Folder());
+  claProject project;
+  ASSERT_NO_FATAL_FAILURE(SaveSite(project, target, web.Address() + u'/', QStringLiteral("listings")));
+  Outcome outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target.Login());
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  target.Since();
+  QSet<QString> folders{QString()};
+  for (const QString& file : SiteFiles(target.Folder()).keys())
+    for (qsizetype slash = file.indexOf(u'/'); slash > 0; slash = file.indexOf(u'/', slash + 1)) folders.insert(file.left(slash));
+  ASSERT_GT(folders.size(), 2);
+
+  outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target.Login());
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  const Asked again = target.Since();
+  ASSERT_EQ(Shown(again.stored), "") << again.lines.toStdString();
+  int listings = 0;
+  int manifestReads = 0;
+  int folderChanges = 0;
+  for (const QString& line : again.lines.split(u'\n')) {
+    const QString command = line.section(u' ', 0, 0);
+    if (command == u"MLSD" || command == u"LIST" || command == u"NLST") ++listings;
+    else if (command == u"CWD") ++folderChanges;
+    else if (command == u"RETR" && line.endsWith(QString(kManifest))) ++manifestReads;
+  }
+  EXPECT_EQ(listings, int(folders.size())) << again.lines.toStdString();
+  EXPECT_EQ(manifestReads, 1) << again.lines.toStdString();
+  // The site's folder is entered once, after the login; the others are listed by their path.
+  EXPECT_LE(folderChanges, 1) << again.lines.toStdString();
 }

@@ -957,3 +957,58 @@ TEST_F(FtpTransport, WithoutPassiveModeTheServerConnectsToThePortGivenWithPort) 
     QFile::remove(log);
   }
 }
+
+// A folder listed by its path costs one listing command and leaves the connection in its folder:
+// the stores that follow still go there. A path that is no folder is told as not there, and the
+// connection goes on; over vsftpd, which has no MLSD, the folder is entered for NLST and LIST and
+// left again.
+TEST_F(FtpTransport, AFolderListedByItsPathIsOneCommandAndTheFolderEnteredStays) {
+  QDir().mkpath(remote + QStringLiteral("/www/sub/deeper"));
+  WriteAll(remote + QStringLiteral("/www/sub/b.txt"), "bb");
+  WriteAll(remote + QStringLiteral("/www/sub/solvanto_info.txt"), "not read");
+  Start();
+  settings.Lists = true;
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(List(transport, QStringLiteral("/www/")).Ok) << Protocol();
+  QFile::resize(log, 0);
+  const auto listed = [&](const QString& path) {
+    std::optional<claPublishTransport::Listing> result;
+    transport.ListFolder(path, [&](claPublishTransport::Listing r) { result = r; });
+    EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the listing by path")) << Protocol();
+    return result.value_or(claPublishTransport::Listing{});
+  };
+  const claPublishTransport::Listing sub = listed(QStringLiteral("/www/sub/"));
+  EXPECT_TRUE(sub.Ok && sub.Exists) << sub.Error.toStdString();
+  EXPECT_EQ(ShownAll(sub), (QStringList{QStringLiteral("b.txt 2"), QStringLiteral("deeper/"), QStringLiteral("solvanto_info.txt 8")}));
+  EXPECT_FALSE(sub.HasManifest);
+  const claPublishTransport::Listing gone = listed(QStringLiteral("/www/gone/"));
+  EXPECT_TRUE(gone.Ok) << gone.Error.toStdString();
+  EXPECT_FALSE(gone.Exists);
+  EXPECT_EQ(ServerLog().filter(QRegularExpression(QStringLiteral("^(CWD|RETR|NLST|LIST)"))), QStringList());
+  EXPECT_EQ(ServerLog().filter(QStringLiteral("MLSD")),
+            (QStringList{QStringLiteral("MLSD /www/sub/"), QStringLiteral("MLSD /www/gone/")}));
+  EXPECT_TRUE(Send(transport, QStringLiteral("new.txt"), "new").Ok) << Protocol();
+  EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/new.txt")) == "new");
+  EXPECT_TRUE(EndConnection(transport));
+}
+
+// Another writer deleted a folder after the run saw it: a file refused there as not there has
+// the folders above it made and goes again in the same store; a file refused in other words
+// (permission) stays refused, nothing made for it.
+TEST_F(FtpTransport, AFileWhoseFolderWasDeletedHasItMadeAndGoesInTheSameStore) {
+  Start({QStringLiteral("--refuse-stor"), QStringLiteral("www/denied/x.txt")});
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+  claPublishTransport::Stored stored = Send(transport, QStringLiteral("gone/deeper/in.txt"), "inside");
+  EXPECT_TRUE(stored.Ok) << stored.Error.toStdString() << Protocol();
+  EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/gone/deeper/in.txt")) == "inside");
+  EXPECT_EQ(ServerLog().filter(QStringLiteral("MKD ")), (QStringList{QStringLiteral("MKD gone"), QStringLiteral("MKD gone/deeper")}));
+  stored = Send(transport, QStringLiteral("denied/x.txt"), "no");
+  EXPECT_FALSE(stored.Ok);
+  EXPECT_TRUE(stored.Connected);
+  EXPECT_EQ(ServerLog().filter(QStringLiteral("STOR denied/x.txt")).size(), 1);
+  EXPECT_EQ(ServerLog().filter(QStringLiteral("MKD ")).size(), 2);
+  EXPECT_TRUE(EndConnection(transport));
+}

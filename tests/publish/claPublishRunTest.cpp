@@ -397,7 +397,7 @@ TEST_F(PublishRun, ARefusedFolderFailsUnlessSomethingIsStoredInside) {
     SCOPED_TRACE(c.name);
     claPublishRun run(uploads);
     run.Begin();
-    run.KnowRemoteFolders(c.remote);
+    run.KnowRemoteFolders(c.remote, {});
     run.FolderRefused(QString::fromLatin1(c.folder), QString::fromLatin1(c.reply));
     if (*c.stored) run.StoredInside(QString::fromLatin1(c.stored));
     const QList<std::pair<QString, QString>> refused = run.TakeRefusedFolders();
@@ -405,12 +405,26 @@ TEST_F(PublishRun, ARefusedFolderFailsUnlessSomethingIsStoredInside) {
     if (c.failed) EXPECT_EQ(refused.first(), std::make_pair(QString::fromLatin1(c.folder), QString::fromLatin1(c.reply)));
     EXPECT_TRUE(run.TakeRefusedFolders().isEmpty()) << "taken once";
   }
-  // Only a final manifest shows a folder as made; an updating one also names what is to come.
-  claPublishRun run(uploads);
-  run.KnowRemoteFolders(&final);
-  EXPECT_TRUE(run.FolderMade(QStringLiteral("media/")));
-  run.KnowRemoteFolders(&updating);
-  EXPECT_FALSE(run.FolderMade(QStringLiteral("media/")));
+  // A folder is made when a final manifest names it (an updating one also names what is to come)
+  // and the server's listing just showed it: one deleted on the server is made again.
+  struct Made {
+    const char* name;
+    const claSolvantoInfoFile* remote;
+    QSet<QString> shown;
+    bool made;
+  };
+  const Made made[] = {
+      {"a final manifest, the folder listed", &final, {QStringLiteral("media")}, true},
+      {"a final manifest, the folder not listed", &final, {QStringLiteral("pages")}, false},
+      {"a final manifest, no listing", &final, {}, false},
+      {"an updating manifest, the folder listed", &updating, {QStringLiteral("media")}, false},
+  };
+  for (const Made& c : made) {
+    SCOPED_TRACE(c.name);
+    claPublishRun run(uploads);
+    run.KnowRemoteFolders(c.remote, c.shown);
+    EXPECT_EQ(run.FolderMade(QStringLiteral("media/")), c.made);
+  }
 }
 
 // A refused removal the user should hear of is one that leaves a file of the old build behind.

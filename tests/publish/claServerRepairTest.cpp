@@ -477,7 +477,7 @@ TEST_P(ServerRepairHiddenWithoutSize, TheListingsWordStands) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, ServerRepairHiddenWithoutSize, ::testing::Values(Transport::Ftp), TransportName);
 
-// A folder of the site the server does not let the client enter: the check says so and sends
+// A folder of the site the server does not let the client enter nor list: the check says so and sends
 // nothing, even with the yes given beforehand, and the client is back in the site's folder.
 class ServerRepairRefused : public ServerRepair {
  protected:
@@ -559,13 +559,13 @@ class ServerRepairLost : public ServerRepair {
   qsizetype mark = 0;
 };
 
-// The connection goes in the walk (entering a folder) or in the questions about hidden files (a
+// The connection goes in the walk (listing a folder) or in the questions about hidden files (a
 // SIZE): after the reconnection the check goes on from that step and finds just the damage.
 TEST_P(ServerRepairLost, ALostConnectionResumesTheCheckNeverTheEarlierRun) {
   const struct {
     const char* dropAt;
     bool answer;
-  } cases[] = {{"CWD /www/media", false}, {"SIZE support/saved/.htaccess", false}, {"CWD /www/support", true}};
+  } cases[] = {{"MLSD /www/media", false}, {"SIZE support/saved/.htaccess", false}, {"MLSD /www/support", true}};
   unsigned seed = 3;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dropAt);
@@ -644,14 +644,14 @@ TEST_P(ServerRepairLost, AFolderWhoseListingIsLostIsListedAgain) {
   claCheckingWindow window;
   claPublishWindowServer client;
   ASSERT_NO_FATAL_FAILURE(PublishedThenChecking(client, window, 5));
-  WriteAll(dropSwitch, "CWD /www/parts/p17");
+  WriteAll(dropSwitch, "MLSD /www/parts/p17");
   ASSERT_TRUE(WaitFor([&] { return window.checks > 0 || window.finished; }, 60000)) << Protocol(window);
   EXPECT_FALSE(QFile::exists(dropSwitch)) << "the server never dropped the connection";
   ASSERT_EQ(window.checks, 1) << Protocol(window);
   EXPECT_TRUE(window.findings.Error.isEmpty()) << window.findings.Error.toStdString();
   EXPECT_EQ(Joined(Decoded(window.findings.Damaged())), Joined(damaged));
   EXPECT_EQ(Joined(Writes(window)), "") << Protocol(window);
-  EXPECT_EQ(window.protocol.mid(mark).filter(QRegularExpression(QStringLiteral("-> CWD /www/parts/p17/?$"))).size(), 2)
+  EXPECT_EQ(window.protocol.mid(mark).filter(QRegularExpression(QStringLiteral("-> MLSD /www/parts/p17/?$"))).size(), 2)
       << Protocol(window);
   EXPECT_FALSE(window.protocol.mid(mark).filter(QStringLiteral("more connections list the")).isEmpty()) << Protocol(window);
 }
@@ -683,7 +683,7 @@ TEST_P(ServerRepairGone, AServerGoneInTheWalkEndsTheCheckWithItsReason) {
   claCheckingWindow window;
   window.answer = true;
   claPublishWindowServer client;
-  const QString at = GetParam() == Transport::Sftp ? QStringLiteral("Check: listing") : QStringLiteral("-> CWD /www/media");
+  const QString at = GetParam() == Transport::Sftp ? QStringLiteral("Check: listing") : QStringLiteral("-> MLSD /www/media");
   window.onProtocol = [&](const QString& line) {
     if (line.startsWith(at)) ServerGone();
   };
@@ -779,4 +779,58 @@ TEST(ServerRepairCompare, OnlyWhatTheServerShouldHoldUnchangedIsCompared) {
   EXPECT_FALSE(site.manifest.GetFileInfo(QStringLiteral("media/b.png"))->DoNotOverwrite);
   EXPECT_TRUE(site.manifest.GetFileInfo(QStringLiteral("index.html"))->DoNotOverwrite);
   EXPECT_TRUE(site.manifest.GetFileInfo(QStringLiteral("media/"))->DoNotOverwrite);
+}
+
+// A file is another writer's when its date is later than the manifest's in the same listing, at
+// the resolution the listing gives (a second of MLSD or SFTP, a minute or a day of LIST); a date
+// that cannot be read, or that could be the same, never counts.
+TEST(ServerRepairCompare, AFileWrittenAfterTheManifestIsAnotherWritersAtTheListingsResolution) {
+  struct Case {
+    const char* label;
+    const char* file;
+    const char* manifest;
+    bool after;
+  };
+  const Case cases[] = {
+      {"MLSD, a second later", "20270104101501", "20270104101500", true},
+      {"MLSD, the same second", "20270104101500", "20270104101500", false},
+      {"MLSD, earlier", "20270104101459", "20270104101500", false},
+      {"MLSD with fractions, a second later", "20270104101501.250", "20270104101500.900", true},
+      {"LIST, the same minute", "Jan 04 10:15", "Jan 04 10:15", false},
+      {"LIST, a minute later", "Jan 04 10:16", "Jan 04 10:15", true},
+      {"LIST of a year, the same day", "Jan 04 2026", "Jan 04 2026", false},
+      {"LIST of a year, a day later", "Jan 05 2026", "Jan 04 2026", true},
+      {"the file undated", "", "20270104101500", false},
+      {"the manifest undated", "20270104101501", "", false},
+      {"a date of another form", "gestern 10:15", "20270104101500", false},
+      {"MLSD with a broken tail", "20270104101501x", "20270104101500", false},
+  };
+  for (const Case& c : cases) {
+    claServerRepair::RemoteItem file;
+    file.Modified = QString::fromLatin1(c.file);
+    claServerRepair::RemoteItem manifest;
+    manifest.Modified = QString::fromLatin1(c.manifest);
+    EXPECT_EQ(claServerRepair::WrittenAfter(file, manifest), c.after) << c.label;
+  }
+  EXPECT_TRUE(claServerRepair::Dated(QStringLiteral("Jan 04 10:15")).Known());
+  EXPECT_EQ(claServerRepair::Dated(QStringLiteral("Jan 04 10:15")).To - claServerRepair::Dated(QStringLiteral("Jan 04 10:15")).From, 59);
+  EXPECT_FALSE(claServerRepair::Dated(QStringLiteral("Feb 30 10:15")).Known());
+
+  // The comparison marks such a file damaged although its size is the build's.
+  QTemporaryDir temp;
+  claTestSite site;
+  site.folder = temp.path();
+  site.Write(QStringLiteral("index.html"), "home");
+  site.Write(QStringLiteral("about.html"), "about");
+  site.Finish();
+  claPublishWindowServer client;
+  claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, QString());
+  for (const char* key : {"index.html", "about.html"}) site.manifest.GetFileInfo(QString::fromLatin1(key))->DoNotOverwrite = true;
+  claServerRepair::Tree tree;
+  tree.insert(QStringLiteral("index.html"), {4, false, QStringLiteral("20270104101600")});
+  tree.insert(QStringLiteral("about.html"), {5, false, QStringLiteral("20270104101400")});
+  tree.insert(QString(kManifest), {100, false, QStringLiteral("20270104101500")});
+  const claServerRepair::Findings found = claServerRepair::Compare(site.manifest, client.Uploads, tree);
+  EXPECT_EQ(found.Differing, QStringList{QStringLiteral("index.html")});
+  EXPECT_TRUE(found.Missing.isEmpty());
 }

@@ -13,7 +13,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--close-times N] [--endless-reply-to COMMAND] [--refuse-chmod PATH]
               [--fault-appe WHO N KIND] [--no-data-for N FROM POINT]
               [--refuse-in-a-row POINT FROM COUNT KIND] [--log-login-times]
-              [--passive-ports FIRST-LAST] [--masquerade ADDRESS]
+              [--passive-ports FIRST-LAST] [--masquerade ADDRESS] [--no-dates]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -25,7 +25,7 @@ once; --truncate-once cuts the first upload of PATH (relative to ROOT) to half i
 still confirms it; --stray-226 sends a 226 that no command asked for after the login;
 --refuse-stor answers every STOR of PATH with "550 Permission denied."; --refuse-dele does the same
 for every DELE of PATH while the file SWITCH exists (a test removes it to let the DELE go);
---refuse-cwd answers every CWD into the folder PATH with "550 Permission denied.";
+--refuse-cwd answers every CWD into the folder PATH, and its MLSD, with "550 Permission denied.";
 --hide-dot-files leaves names that begin with "." out of every listing (as vsftpd does by default),
 while they can still be read, stored and entered; --no-size answers SIZE with "502"; --drop-once
 closes the control connection at the first command that begins with the first line of the file
@@ -93,6 +93,9 @@ multi-line reply that never ends: continuation lines as fast as the client takes
 closes the connection, and every later command is answered no more. "ENDLESS REPLY" goes to
 LOGFILE when it begins, "DURING ENDLESS REPLY CMD" for each command that comes on its connection
 meanwhile, and "ENDLESS LINES N" when the client closed it after N lines.
+
+--no-dates leaves the "modify" fact out of MLSD and MLST and answers MDTM with "502": a server
+whose listings date nothing.
 
 --passive-ports takes the data connections on the ports FIRST to LAST only, and --masquerade names
 ADDRESS in the PASV replies: behind delay_proxy.py --also-ports, a far server every packet of whose
@@ -207,6 +210,7 @@ p.add_argument("--log-login-times", action="store_true")
 p.add_argument("--hold-lane-pasv-until-logins", type=int, default=0)
 p.add_argument("--passive-ports")
 p.add_argument("--masquerade")
+p.add_argument("--no-dates", action="store_true")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -298,6 +302,9 @@ class Handler(base):
     _counted = 0  # this control connection's place in the order they came
 
     def on_connect(self):
+        if a.no_dates:
+            self._current_facts = [fact for fact in self._current_facts if fact != "modify"]
+            self._available_facts = [fact for fact in self._available_facts if fact != "modify"]
         connections_seen[0] += 1
         self._counted = connections_seen[0]
         logins_pending.add(id(self))
@@ -599,11 +606,20 @@ class Handler(base):
             return
         return super().ftp_SITE_CHMOD(path, mode)
 
+    def refused_folder(self, path):
+        return a.refuse_cwd and os.path.realpath(path) == os.path.realpath(os.path.join(a.root, a.refuse_cwd))
+
     def ftp_CWD(self, path):
-        if a.refuse_cwd and os.path.realpath(path) == os.path.realpath(os.path.join(a.root, a.refuse_cwd)):
+        if self.refused_folder(path):
             self.respond("550 Permission denied.")
             return
         return super().ftp_CWD(path)
+
+    def ftp_MLSD(self, path):
+        if self.refused_folder(path):
+            self.respond("550 Permission denied.")
+            return
+        return super().ftp_MLSD(path)
 
     def ftp_DELE(self, path):
         if a.refuse_dele and os.path.exists(a.refuse_dele[1]) and \
@@ -624,6 +640,12 @@ class Handler(base):
             self.respond("550 Cannot rename onto an existing file.")
             return
         return super().ftp_RNTO(path)
+
+    def ftp_MDTM(self, path):
+        if a.no_dates:
+            self.respond("502 Command not implemented.")
+            return
+        return super().ftp_MDTM(path)
 
     def ftp_SIZE(self, path):
         if a.no_size:
