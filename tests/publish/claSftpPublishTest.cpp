@@ -76,7 +76,7 @@ class SftpPublish : public ::testing::Test {
     claPublishWindowServer client;
     Prepare(client, window, login);
     client.Connect();
-    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn)) << Protocol(window);
     lastError = client.LastError();
     if (window.finished) return false;
     EXPECT_EQ(window.lastFolder, QStringLiteral("www"));
@@ -85,7 +85,7 @@ class SftpPublish : public ::testing::Test {
                                         false, site.version);
     if (beforePublish) beforePublish();
     client.PublishWebsite();
-    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol(window);
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun)) << Protocol(window);
     lastError = client.LastError();
     return window.finishedOk;
   }
@@ -137,10 +137,10 @@ class SftpPublish : public ::testing::Test {
       }
     };
     client.Connect();
-    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn)) << Protocol(window);
     ASSERT_FALSE(window.finished) << client.LastError().toStdString();
     client.PublishWebsite();
-    ASSERT_TRUE(WaitFor([&] { return mStalled || window.finished; }, 20000)) << Protocol(window);
+    ASSERT_TRUE(WaitFor([&] { return mStalled || window.finished; }, kEventTurn)) << Protocol(window);
     ASSERT_TRUE(mStalled) << Protocol(window);
   }
   bool mStalled = false;
@@ -294,7 +294,7 @@ TEST_F(SftpPublish, AKeyAcceptedOnceOrRefusedIsNotRemembered) {
   ASSERT_TRUE(Publish(once)) << lastError.toStdString();
   EXPECT_EQ(once.hostKeyQuestions, 1);
   EXPECT_FALSE(QFile::exists(knownHosts) && !ReadAll(knownHosts).isEmpty());
-  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kEventTurn)) << server->Log.toStdString();
   const qsizetype logins = server->Log.count(QStringLiteral("Accepted publickey"));
   EXPECT_GE(logins, 1);
 
@@ -303,7 +303,7 @@ TEST_F(SftpPublish, AKeyAcceptedOnceOrRefusedIsNotRemembered) {
   EXPECT_EQ(refused.hostKeyQuestions, 1);
   EXPECT_TRUE(lastError.contains(QStringLiteral("not accepted"))) << lastError.toStdString();
   // No login was tried with a key the user did not accept.
-  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kEventTurn)) << server->Log.toStdString();
   EXPECT_EQ(server->Log.count(QStringLiteral("Accepted publickey")), logins) << server->Log.toStdString();
 }
 
@@ -323,7 +323,7 @@ TEST_F(SftpPublish, AChangedHostKeyIsRefusedBeforeAnythingIsSent) {
   EXPECT_TRUE(lastError.contains(SshFingerprint(server->HostKey + QStringLiteral(".pub")))) << lastError.toStdString();
   EXPECT_TRUE(Tree(remote).isEmpty());
   EXPECT_EQ(ReadAll(knownHosts), before);
-  EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+  EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kEventTurn)) << server->Log.toStdString();
   const QString log = server->Log;
   EXPECT_FALSE(log.contains(QStringLiteral("Accepted"))) << log.toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral("password"))) << log.toStdString();
@@ -524,7 +524,7 @@ TEST_F(SftpPublish, LoginsByKeyAndByPasswordAndARefusedOne) {
     FreshServer();
     claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
     EXPECT_EQ(Publish(window, c.login), c.published) << lastError.toStdString() << Protocol(window);
-    EXPECT_TRUE(WaitFor([&] { return server->ReadLog().contains(QString::fromLatin1(c.logged)); }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return server->ReadLog().contains(QString::fromLatin1(c.logged)); }, kEventTurn))
         << server->Log.toStdString();
     if (c.published) {
       ExpectRemoteIsTheBuild();
@@ -671,7 +671,7 @@ TEST_F(SftpPublish, AKeyLockedByAPassphraseIsAskedForUntilItOpens) {
       EXPECT_TRUE(lastError.contains(keys + u'/' + QString::fromLatin1(c.askedFor))) << lastError.toStdString();
       EXPECT_TRUE(Tree(remote).isEmpty());
     }
-    EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kEventTurn)) << server->Log.toStdString();
     EXPECT_EQ(server->Log.contains(QStringLiteral("Accepted publickey for site")), c.published) << server->Log.toStdString();
     const QString seen = window.protocol.join(u'\n') + server->Log + lastError;
     for (const QString& answer : c.answers)
@@ -782,13 +782,13 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
   timer.start(10);
-  EXPECT_TRUE(WaitFor([&] { return ticks >= 20; }, 10000)) << ticks;
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 20; }, kEventTurn)) << ticks;
   EXPECT_FALSE(window.finished);
   EXPECT_TRUE(client.IsConnected());
 
   const int disconnects = window.disconnects;
   client.Cancel();
-  EXPECT_TRUE(WaitFor([&] { return window.disconnects > disconnects; }, 10000)) << Protocol(window);
+  EXPECT_TRUE(WaitFor([&] { return window.disconnects > disconnects; }, kEventTurn)) << Protocol(window);
   EXPECT_TRUE(client.Canceled());
   EXPECT_FALSE(client.IsConnected());
   EXPECT_FALSE(window.finishedOk);
@@ -824,12 +824,12 @@ TEST_F(SftpPublish, ACancelWhileTheServerNeverGreetsEndsTheConnection) {
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
   timer.start(10);
-  EXPECT_TRUE(WaitFor([&] { return ticks >= 20; }, 10000)) << ticks;
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 20; }, kEventTurn)) << ticks;
   EXPECT_EQ(window.disconnects, 0);
   EXPECT_EQ(window.hostKeyQuestions, 0);
 
   client.Cancel();
-  EXPECT_TRUE(WaitFor([&] { return window.disconnects > 0; }, 10000)) << Protocol(window);
+  EXPECT_TRUE(WaitFor([&] { return window.disconnects > 0; }, kEventTurn)) << Protocol(window);
   EXPECT_TRUE(client.Canceled());
   EXPECT_FALSE(client.IsConnected());
   EXPECT_FALSE(client.ProbeOnServer());
@@ -920,7 +920,7 @@ TEST_F(SftpPublish, TheAdditionsAskForTheManifestsSizeByNameOnce) {
   ExpectRemoteIsTheBuild();
   const qsizetype additions = window.protocol.filter(QStringLiteral("SFTP: appended ")).size();
   ASSERT_GE(additions, 10) << Protocol(window);
-  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kEventTurn)) << server->Log.toStdString();
   const QString log = QString::fromUtf8(ReadAll(requests));
   const QString manifest = QStringLiteral("\"%1/%2\"").arg(remote, kManifest);
   EXPECT_EQ(log.count(QStringLiteral("stat name ") + manifest), 1) << log.toStdString();
@@ -1058,7 +1058,7 @@ TEST_F(SftpPublish, OneSessionSendsTheWalkInBatchesAndARefusedFileFailsOnlyItsel
     EXPECT_TRUE(left.OnServer(path)) << path.toStdString();
   EXPECT_FALSE(left.OnServer(QStringLiteral("locked/refused.jpg")));
   // Several files were open at once: an open follows another before the first one's close.
-  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kEventTurn)) << server->Log.toStdString();
   int opensInARow = 0;
   bool open = false;
   for (const QString& line : QString::fromUtf8(ReadAll(requests)).split(u'\n')) {
@@ -1097,14 +1097,14 @@ TEST_F(SftpPublish, AMissingFolderIsMadeOnRequestAndPublishedInto) {
   // Stored without its leading "/": below the login folder, which SFTP names from the server's root.
   client.WorkingDirectoryPath = QStringLiteral("www/made");
   client.Connect();
-  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn)) << Protocol(window);
   const QString login = claFtpSocket::RemoteFolder(home);
   EXPECT_EQ(client.WorkingDirectoryPath, login) << "the login folder's listing";
   ASSERT_TRUE(client.CreateWorkingFolder(login + QStringLiteral("www/made")));
-  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 1 || window.finished; }, 20000)) << Protocol(window);
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 1 || window.finished; }, kEventTurn)) << Protocol(window);
   EXPECT_EQ(client.WorkingDirectoryPath, login + QStringLiteral("www/made/"));
   client.PublishWebsite();
-  ASSERT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol(window);
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun)) << Protocol(window);
   EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/made/index.html")), QByteArray("<html>home</html>"));
   for (const QString& name : Tree(home).keys())
@@ -1673,7 +1673,7 @@ TEST_F(SftpPublish, TheCheckFileCutOnItsWayIsNamedAsMaybeLeft) {
       }
     };
     client.Connect();
-    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn)) << Protocol(window);
     ASSERT_FALSE(window.finished) << client.LastError().toStdString();
     client.PublishWebsite();
     EXPECT_TRUE(WaitFor([&] { return window.finished; }, 20 * client.ReplyTimeout())) << Protocol(window);
