@@ -106,8 +106,6 @@ class claWindowCommandHold : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!IsInput(event->type())) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    // A window without a focus widget takes its keys itself.
-    if (!widget && watched == mWindow.windowHandle()) widget = &mWindow;
     if (widget && event->type() == QEvent::ShortcutOverride && widget->isWindow() && widget != &mWindow)
       return HoldKeyOfDialog(*widget, *static_cast<QKeyEvent*>(event));
     if (!widget || widget->window() != &mWindow) return false;
