@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -106,7 +107,8 @@ class claWindowCommandHold : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!IsInput(event->type())) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && event->type() == QEvent::ShortcutOverride && widget->isWindow() && widget != &mWindow)
+    if (widget && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        widget->isWindow() && widget != &mWindow)
       return HoldKeyOfDialog(*widget, *static_cast<QKeyEvent*>(event));
     if (!widget || widget->window() != &mWindow) return false;
     // A key given to the window just before a modal dialog of a command took the keyboard (or
@@ -166,9 +168,9 @@ class claWindowCommandHold : public QObject {
 
  private:
   // A key given in a modal dialog that a command of this window opened (the print dialog, a file
-  // chooser, a message), which went through the dialog unused (the override reaches the dialog
-  // itself only when none of its controls took the key): the dialog opened as the user gave it,
-  // and a shortcut of the window is the window's command, held until the dialog has closed.
+  // chooser, a message), which none of the dialog's controls took (the press reaches the dialog
+  // itself only then): the dialog answers it first; one it leaves is a shortcut of the window
+  // given as the dialog opened, the window's command, held until the dialog has closed.
   bool HoldKeyOfDialog(QWidget& dialog, QKeyEvent& key) {
     if (dialog.windowModality() == Qt::NonModal || !dialog.windowHandle()) return false;
     bool over = false;
@@ -181,7 +183,13 @@ class claWindowCommandHold : public QObject {
     // A shortcut of the dialog's own is the dialog's.
     for (const QAction* item : dialog.findChildren<QAction*>())
       if (item->isEnabled() && item->shortcuts().contains(sequence)) return false;
-    HoldKey(key, dialog.windowHandle());
+    for (const QShortcut* shortcut : dialog.findChildren<QShortcut*>())
+      if (shortcut->isEnabled() && shortcut->keys().contains(sequence)) return false;
+    // The window's shortcuts do not act in the dialog: the press comes to the dialog's controls.
+    key.accept();
+    if (key.type() == QEvent::ShortcutOverride) return true;
+    static_cast<QObject&>(dialog).event(&key);
+    if (!key.isAccepted()) HoldKey(key, dialog.windowHandle());
     key.accept();
     return true;
   }

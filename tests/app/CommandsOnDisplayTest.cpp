@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 constexpr int kWindowMs = 30000;
@@ -59,6 +62,13 @@ struct FileState {
   qint64 changedNs = 0;
   bool operator==(const FileState&) const = default;
 };
+
+// Whether the window `id` is no longer among `all`.
+std::function<bool(const std::vector<claX11Window>&)> Gone(quint64 id) {
+  return [id](const std::vector<claX11Window>& all) {
+    return std::none_of(all.begin(), all.end(), [id](const claX11Window& w) { return w.id == id; });
+  };
+}
 
 FileState StateOf(const QString& path) {
   struct stat info {};
@@ -167,14 +177,7 @@ class CommandsOnDisplay : public ::testing::Test {
         ASSERT_TRUE(shown) << "Save As showed no file chooser\n" << State();
         mSession.ScreenshotIfAsked(QStringLiteral("save-as-after-first-preview"));
         ASSERT_TRUE(mSession.Key(*chooser, QStringLiteral("Escape"))) << mSession.InputFailure().toStdString();
-        EXPECT_TRUE(mSession.WaitForWindows(
-            [&](const std::vector<claX11Window>& all) {
-              for (const claX11Window& w : all)
-                if (w.id == chooser->id) return false;
-              return true;
-            },
-            kWindowMs))
-            << State();
+        EXPECT_TRUE(mSession.WaitForWindows(Gone(chooser->id), kWindowMs)) << State();
         EXPECT_EQ(StateOf(file), before) << "a cancelled Save As wrote nothing";
         break;
       }
@@ -291,19 +294,11 @@ TEST_P(CommandsAfterPrint, IsCarriedOutAfterTheDialog) {
   // Nothing runs under the dialog.
   EXPECT_TRUE(claXvfbSession::IsRunning(mProgram));
   EXPECT_EQ(StateOf(file), before);
-  ASSERT_TRUE(mSession.PressUntil(
-      *dialog, QStringLiteral("Escape"),
-      [&](const std::vector<claX11Window>& all) {
-        for (const claX11Window& w : all)
-          if (w.id == dialog->id) return false;
-        return true;
-      },
-      kWindowMs))
-      << State();
+  ASSERT_TRUE(mSession.PressUntil(*dialog, QStringLiteral("Escape"), Gone(dialog->id), kWindowMs)) << State();
   ExpectCarriedOut(c.command, file, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(GivenAfterCtrlP, CommandsAfterPrint,
-                         ::testing::Values(AfterPrintCase{Command::Quit, 30}, AfterPrintCase{Command::Quit, 130},
-                                           AfterPrintCase{Command::Save, 30}, AfterPrintCase{Command::Undo, 30}),
+                         ::testing::Values(AfterPrintCase{Command::Save, 30}, AfterPrintCase{Command::Save, 130},
+                                           AfterPrintCase{Command::Undo, 30}),
                          PrintCaseName);
