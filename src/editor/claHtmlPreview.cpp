@@ -14,6 +14,7 @@
 #ifdef SOLVANTO_WEBENGINE
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QQuickWidget>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -122,6 +123,17 @@ claHtmlPreview::claHtmlPreview(QWidget* parent) : QWidget(parent), mLabel(new QL
   mLayout = new QStackedLayout(this);
   mLabel->setAlignment(Qt::AlignCenter);
   mLayout->addWidget(mLabel);
+#ifdef SOLVANTO_WEBENGINE
+  // The web view draws through a Quick widget, which needs its window's native surface to be of
+  // the kind the scene graph renders to. Joining a window that is already shown, it makes Qt
+  // destroy the window's native window and make another, and the keys and clicks queued for the
+  // old one are lost. A Quick widget of the same kind from the start, never shown, fixes the
+  // surface before the window is first shown; it costs no engine and no graphics context.
+  mSurface = new QQuickWidget(this);
+  mSurface->setObjectName(QStringLiteral("preSurface"));
+  mSurface->setAttribute(Qt::WA_DontShowOnScreen);
+  mSurface->hide();
+#endif
 }
 
 claHtmlPreview::~claHtmlPreview() {

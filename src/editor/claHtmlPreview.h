@@ -68,6 +68,8 @@ class claHtmlPreview : public QWidget {
   QStringList mHistory;  // without the view: the files loaded, the shown one last
   QLabel* mLabel = nullptr;
   QWebEngineView* mView = nullptr;
+  // Never shown: it gives the window the native surface the view needs before the window shows.
+  QWidget* mSurface = nullptr;
   QStackedLayout* mLayout = nullptr;
   class FolderGuard;
   FolderGuard* mGuard = nullptr;  // the view's profile's; keeps the pane inside the shown page's folder

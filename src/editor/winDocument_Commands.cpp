@@ -18,15 +18,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -72,6 +77,20 @@ bool IsModifierOnly(int key) {
          key == Qt::Key_AltGr || key == Qt::Key_unknown;
 }
 
+// The modal window that keeps the input from `window` (a print dialog, a file chooser, a message),
+// or none. Qt drops the key presses of a window so kept before any receiver sees them; only their
+// shortcut check reaches the window's focus.
+QWindow* ModalOver(const QWindow* window) {
+  if (!window) return nullptr;
+  for (QWindow* modal : QGuiApplication::topLevelWindows()) {
+    if (modal == window || !modal->isVisible() || modal->modality() == Qt::NonModal) continue;
+    // A window opened over the modal one is above it, not kept.
+    if (modal->isAncestorOf(window)) continue;
+    if (modal->modality() == Qt::ApplicationModal || window->isAncestorOf(modal)) return modal;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // Sees every input event of the program before its receiver: the window's controls get none of
@@ -86,9 +105,23 @@ class claWindowCommandHold : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!IsInput(event->type()) || !mWindow.HoldsInput()) return false;
+    if (!IsInput(event->type())) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        widget->isWindow() && widget != &mWindow)
+      return HoldKeyOfDialog(*widget, *static_cast<QKeyEvent*>(event));
     if (!widget || widget->window() != &mWindow) return false;
+    // A key given to the window just before a modal dialog of a command took the keyboard (or
+    // while one is up) is a command of the window all the same: the press itself never comes,
+    // so it is kept at its shortcut check and carried out once the dialog has closed.
+    if (event->type() == QEvent::ShortcutOverride) {
+      if (QWindow* modal = ModalOver(mWindow.windowHandle())) {
+        HoldKey(*static_cast<QKeyEvent*>(event), modal);
+        event->accept();
+        return true;
+      }
+    }
+    if (!mWindow.HoldsInput()) return false;
     // The menus open while the window waits for a save or a fit, and what is chosen there waits
     // in its turn; while a job's worker reads the project they stay closed, since a menu's
     // enabling reads the project too.
@@ -101,14 +134,9 @@ class claWindowCommandHold : public QObject {
         // comes here.
         event->accept();
         return true;
-      case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (claMenuBar* bar = mWindow.MainMenu(); bar && !IsModifierOnly(key->key())) {
-          const QString name = bar->ItemOfShortcut(QKeySequence(key->keyCombination()));
-          if (!name.isEmpty()) mWindow.HoldMenuCommand(name);
-        }
+      case QEvent::KeyPress:
+        HoldKey(*static_cast<QKeyEvent*>(event), nullptr);
         return true;
-      }
       case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) HoldClick(widget, mouse->position().toPoint());
@@ -119,7 +147,61 @@ class claWindowCommandHold : public QObject {
     }
   }
 
+ public:
+  // The commands that wait go on once `modal` has closed (once per dialog, however many wait).
+  void RunWaitingAfter(QWindow* modal) {
+    if (mWatchedModals.contains(modal)) return;
+    mWatchedModals.append(modal);
+    QPointer<winDocument> window(&mWindow);
+    auto ended = std::make_shared<QMetaObject::Connection>();
+    *ended = connect(modal, &QWindow::visibleChanged, this, [this, window, modal, ended](bool visible) {
+      if (visible) return;
+      QObject::disconnect(*ended);
+      mWatchedModals.removeAll(modal);
+      if (window) window->RunWaitingLater();
+    });
+    connect(modal, &QObject::destroyed, this, [this, modal] {
+      mWatchedModals.removeAll(modal);
+      mWindow.RunWaitingLater();
+    });
+  }
+
  private:
+  // A key given in a modal dialog that a command of this window opened (the print dialog, a file
+  // chooser, a message), which none of the dialog's controls took (the press reaches the dialog
+  // itself only then): the dialog answers it first; one it leaves is a shortcut of the window
+  // given as the dialog opened, the window's command, held until the dialog has closed.
+  bool HoldKeyOfDialog(QWidget& dialog, QKeyEvent& key) {
+    if (dialog.windowModality() == Qt::NonModal || !dialog.windowHandle()) return false;
+    bool over = false;
+    for (QWidget* parent = dialog.parentWidget(); parent && !over; parent = parent->parentWidget())
+      over = parent == &mWindow;
+    claMenuBar* bar = mWindow.MainMenu();
+    if (!over || !bar || IsModifierOnly(key.key())) return false;
+    const QKeySequence sequence(key.keyCombination());
+    if (bar->ItemOfShortcut(sequence).isEmpty()) return false;
+    // A shortcut of the dialog's own is the dialog's.
+    for (const QAction* item : dialog.findChildren<QAction*>())
+      if (item->isEnabled() && item->shortcuts().contains(sequence)) return false;
+    for (const QShortcut* shortcut : dialog.findChildren<QShortcut*>())
+      if (shortcut->isEnabled() && shortcut->keys().contains(sequence)) return false;
+    // The window's shortcuts do not act in the dialog: the press comes to the dialog's controls.
+    key.accept();
+    if (key.type() == QEvent::ShortcutOverride) return true;
+    static_cast<QObject&>(dialog).event(&key);
+    if (!key.isAccepted()) HoldKey(key, dialog.windowHandle());
+    key.accept();
+    return true;
+  }
+
+  // Holds the menu command whose shortcut `key` is; with `modal`, until that window has gone.
+  void HoldKey(const QKeyEvent& key, QWindow* modal) {
+    claMenuBar* bar = mWindow.MainMenu();
+    if (!bar || IsModifierOnly(key.key())) return;
+    const QString name = bar->ItemOfShortcut(QKeySequence(key.keyCombination()));
+    if (!name.isEmpty() && mWindow.HoldMenuCommand(name) && modal) RunWaitingAfter(modal);
+  }
+
   void HoldClick(QWidget* widget, QPoint at) {
     if (auto* button = qobject_cast<QToolButton*>(widget); button && mWindow.tolMain &&
                                                            mWindow.tolMain->isAncestorOf(button)) {
@@ -170,6 +252,7 @@ class claWindowCommandHold : public QObject {
   }
 
   winDocument& mWindow;
+  QList<QWindow*> mWatchedModals;  // the dialogs whose close goes on with the held commands
 };
 
 winDocument::HoldScope::HoldScope(winDocument& window) : mWindow(&window) { ++window.mHolds; }
@@ -274,6 +357,11 @@ void winDocument::RunWaiting() {
     // A command before this one started a job of its own, or a save writes what the next one
     // acts on: the rest waits for that end.
     if (mHolds > 0 || claPerformThread::Busy(this)) break;
+    // A dialog keeps the window's input: what waits runs once it has closed.
+    if (QWindow* modal = ModalOver(windowHandle())) {
+      if (mCommandHold) static_cast<claWindowCommandHold*>(mCommandHold)->RunWaitingAfter(modal);
+      break;
+    }
     if (Saving() && ActsOnTheFile(mWaiting.front().key)) break;
     WaitingCommand command = std::move(mWaiting.front());
     mWaiting.erase(mWaiting.begin());
@@ -311,14 +399,18 @@ void winDocument::ShowSaveSheet() {
   column->addWidget(bar);
   auto* later = new QLabel(sheet);
   later->setObjectName(QStringLiteral("staLater"));
+  later->setTextInteractionFlags(Qt::NoTextInteraction);
+  later->hide();
   column->addWidget(later);
-  sheet->setFixedWidth(384);
+  constexpr int kWidth = 384;
+  sheet->setFixedWidth(kWidth);
   // The bar follows the bytes written against the size the file had: a save of a like document
   // ends near the full bar; without a size to go by the bar shows that it works.
   auto* poll = new QTimer(sheet);
   poll->setInterval(50);
   QPointer<winDocument> window(this);
-  auto update = [window, bar, later] {
+  auto shown = std::make_shared<std::optional<QStringList>>();
+  auto update = [window, sheet, bar, later, shown] {
     if (!window || !window->mSaving) return;
     const qint64 total = window->mSaving->Progress.Maximum.load(std::memory_order_relaxed);
     const qint64 done = window->mSaving->Progress.Value.load(std::memory_order_relaxed);
@@ -329,7 +421,13 @@ void winDocument::ShowSaveSheet() {
       bar->setRange(0, int(total / divisor));
       bar->setValue(int(std::clamp<qint64>(done, 0, total) / divisor));
     }
-    later->setText(Text("AppJobCommandLater", window->WaitingCaptions().join(QStringLiteral(", "))));
+    const QStringList waiting = window->WaitingCaptions();
+    if (*shown == waiting) return;
+    *shown = waiting;
+    const QMargins margins = sheet->layout()->contentsMargins();
+    winPerform::ShowWaitingLine(*later, waiting, kWidth - margins.left() - margins.right());
+    // The sheet grows with the wrapped line, whatever the number of commands it names.
+    sheet->setFixedHeight(sheet->heightForWidth(kWidth));
   };
   connect(poll, &QTimer::timeout, sheet, update);
   update();

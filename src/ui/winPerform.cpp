@@ -34,6 +34,7 @@ winPerform::winPerform(QWidget* document, const QString& caption, const claPerfo
   mLater->setObjectName(QStringLiteral("staLater"));
   mLater->setGeometry(20, 74, 344, 20);
   mLater->setTextInteractionFlags(Qt::NoTextInteraction);
+  mLater->setWordWrap(true);
   mLater->hide();
 
   mTimer.setInterval(50);
@@ -76,12 +77,23 @@ void winPerform::ShowWaiting() {
   const QStringList waiting = Waiting ? Waiting() : QStringList();
   if (waiting == mShownWaiting) return;
   mShownWaiting = waiting;
-  if (waiting.isEmpty()) {
-    mLater->hide();
+  const int height = ShowWaitingLine(*mLater, waiting, 344);
+  if (height == 0) {
     setFixedSize(384, 86);
     return;
   }
-  mLater->setText(Multilingual::GetString(QStringLiteral("AppJobCommandLater"), waiting.join(QStringLiteral(", "))));
-  setFixedSize(384, 104);
-  mLater->show();
+  mLater->setGeometry(20, 74, 344, height);
+  setFixedSize(384, 74 + height + 10);
+}
+
+int winPerform::ShowWaitingLine(QLabel& line, const QStringList& waiting, int width) {
+  if (waiting.isEmpty()) {
+    line.hide();
+    line.clear();
+    return 0;
+  }
+  line.setWordWrap(true);
+  line.setText(Multilingual::GetString(QStringLiteral("AppJobCommandLater"), waiting.join(QStringLiteral(", "))));
+  line.show();
+  return line.heightForWidth(width);
 }

@@ -37,6 +37,10 @@ class winPerform : public QDialog {
   // The captions of the commands that wait for the end of the job; empty: none.
   std::function<QStringList()> Waiting;
 
+  // The waiting line of a sheet (this one's and the save's): names every command of `waiting` in
+  // `line`, wrapped to `width`, and answers the height it then takes; hides it for none (0).
+  static int ShowWaitingLine(QLabel& line, const QStringList& waiting, int width);
+
  public Q_SLOTS:
   void reject() override {}
 

@@ -1141,8 +1141,14 @@ TEST_F(PaletteDragProgram, ADroppedMenuTakesEachTypeFromThePanelAndKeepsItsEntry
   };
   for (const TypeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type);
-    const QRect value = Box(program.Last().PanelRow(typeRow)["value"]);
-    ASSERT_TRUE(program.Last().Panel().contains(value.center())) << "the type row lies outside the panel";
+    // A report can catch the panel between two layouts of its rows (a paint elsewhere in the
+    // window while the rows are made anew): the row is taken once it is laid out in the panel.
+    QRect value;
+    const auto typeRowInPanel = [&](const Layout& l) {
+      value = Box(l.PanelRow(typeRow)["value"]);
+      return !value.isEmpty() && l.Panel().contains(value.center());
+    };
+    ASSERT_TRUE(program.WaitFor(typeRowInPanel)) << "the type row lies outside the panel";
     ClickAt(value.center());
     // The popup holds the keyboard while it is open: the first Down marks its first entry.
     ASSERT_TRUE(Menu(true));

@@ -1,6 +1,7 @@
 // A command given while a job holds the document window (its progress sheet up) is carried out
 // once the job has ended, or refused with a message that names it; it is never lost.
 #include "claSiteFixtures.h"
+#include "claWaitingLineCheck.h"
 #include "claTestUserInterface.h"
 #include "claWaitFor.h"
 
@@ -99,6 +100,35 @@ TEST_F(CommandsDuringJob, ShortcutsAndACloseGivenDuringAPreviewBuildAreCarriedOu
   ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
   EXPECT_TRUE(errors[0].contains(bar->CaptionOf(QStringLiteral("EditUndo")))) << errors[0].toStdString();
   EXPECT_TRUE(window->WaitingCommands().isEmpty());
+}
+
+// Five commands held during a build all show on the sheet's waiting line, wrapped inside it.
+TEST_F(CommandsDuringJob, TheSheetNamesEveryHeldCommand) {
+  claMenuBar* bar = window->MainMenu();
+  ASSERT_NE(bar, nullptr);
+  bar->Route(QStringLiteral("ViewPreviewInBrowser"));
+  ASSERT_TRUE(claPerformThread::Busy(window.get()));
+  winPerform* sheet = Sheet();
+  ASSERT_NE(sheet, nullptr);
+  QTest::keyClick(sheet, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(sheet, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(sheet, Qt::Key_P, Qt::ControlModifier);
+  QTest::keyClick(sheet, Qt::Key_F, Qt::ControlModifier);
+  window->close();
+  const QStringList names{QStringLiteral("FileSaveAs"), QStringLiteral("EditUndo"), QStringLiteral("FilePrint"),
+                          QStringLiteral("EditFind"), QStringLiteral("FileClose")};
+  ASSERT_EQ(window->WaitingCommands(), names);
+  sheet->timProgress_Action();
+  QStringList captions;
+  for (const QString& name : names) captions << bar->CaptionOf(name);
+  ExpectWaitingLineNamesAll(*sheet, *sheet->staLater(), captions);
+  if (const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS"); !folder.isEmpty())
+    sheet->grab().save(folder + QStringLiteral("/job-sheet-five-waiting.png"));
+  // After the build each runs; the dialogs are cancelled.
+  const auto savedPrint = std::exchange(winDocument::PrintDialog, [](winDocument&, QPrinter&) { return false; });
+  EXPECT_TRUE(WaitFor([&] { return !claPerformThread::Busy(window.get()) && !window->isVisible(); }, kPublishRun,
+                      "the preview's end and the close that waited for it"));
+  winDocument::PrintDialog = savedPrint;
 }
 
 namespace {

@@ -477,6 +477,11 @@ claXvfbSession::Gesture& claXvfbSession::Gesture::Pause(int ms) {
   return *this;
 }
 
+claXvfbSession::Gesture& claXvfbSession::Gesture::Key(const QString& combination) {
+  mArguments << QStringLiteral("key") << QStringLiteral("--clearmodifiers") << combination;
+  return *this;
+}
+
 bool claXvfbSession::Pointer(const claX11Window& window, const Gesture& gesture) const {
   return Send(window, QStringLiteral("pointer ") + gesture.Arguments().join(u' '), gesture.Arguments());
 }

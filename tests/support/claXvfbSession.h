@@ -161,6 +161,9 @@ class claXvfbSession {
     // `count` clicks of `button`, `gapMs` apart (a double click: 2).
     Gesture& Click(int button = 1, int count = 1, int gapMs = 80);
     Gesture& Pause(int ms);
+    // A key combination pressed as Key presses it ("ctrl+s"): keys timed against each other
+    // (one given 30 ms after another) go in one gesture, sent to whatever holds the focus then.
+    Gesture& Key(const QString& combination);
     const QStringList& Arguments() const { return mArguments; }
 
    private:

@@ -1,0 +1,253 @@
+// The real program on its own X display: a command given to a document window is the window's from
+// the instant it is given, whatever the window does next. The first Preview of a window makes its
+// web view; a Print opens a modal dialog; keys given right after either, before a sheet or the
+// dialog shows, are carried out after it (or refused in words), never lost.
+//
+// A key "30 ms after" another is input timed as a user's hand times it; every verdict comes from
+// what the test sees afterwards: the file written, the dialog shown, the program ended.
+//
+// SOLVANTO_XVFB_SCREENSHOTS names a folder to leave screenshots of the runs in.
+#include "claDynamicVariables.h"
+#include "claDocumentOnDisplay.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claSiteFixtures.h"
+#include "claTestTools.h"
+#include "claWaitFor.h"
+#include "claXvfbSession.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr int kWindowMs = 30000;
+constexpr int kExitMs = 30000;
+// An open, a fit and a preview build of 10,000 pages on a machine four times slower.
+constexpr int kJobMs = 240000;
+
+const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
+
+enum class Command { Save, SaveAs, Quit, Undo };
+
+const char* KeysOf(Command command) {
+  switch (command) {
+    case Command::Save: return "ctrl+s";
+    case Command::SaveAs: return "ctrl+shift+s";
+    case Command::Quit: return "ctrl+q";
+    case Command::Undo: return "ctrl+z";
+  }
+  return "";
+}
+
+const char* NameOf(Command command) {
+  switch (command) {
+    case Command::Save: return "Save";
+    case Command::SaveAs: return "SaveAs";
+    case Command::Quit: return "Quit";
+    case Command::Undo: return "Undo";
+  }
+  return "";
+}
+
+// What the file is on the disk: a save writes a new file and renames it over the old one.
+struct FileState {
+  ino_t inode = 0;
+  qint64 changedNs = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+// Whether the window `id` is no longer among `all`.
+std::function<bool(const std::vector<claX11Window>&)> Gone(quint64 id) {
+  return [id](const std::vector<claX11Window>& all) {
+    return std::none_of(all.begin(), all.end(), [id](const claX11Window& w) { return w.id == id; });
+  };
+}
+
+FileState StateOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+  return {info.st_ino, qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+class CommandsOnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QStringList missing = claXvfbSession::MissingTools();
+    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+    QString error;
+    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
+  }
+
+  // A generated site of `pages` pages saved by the program's own writer.
+  QString SaveSite(int pages) {
+    claProject project;
+    claSiteFixtures::BuildGeneratedSite(project, pages, 1, 2);
+    const QString file = mSession.FilePath(QStringLiteral("site.svp"));
+    EXPECT_EQ(claProjectFile::Save(project, file, false), claProjectFile::SaveResult::Saved);
+    return file;
+  }
+
+  // Starts the program on `file` and waits until its window is open with the open's fit done, so
+  // that the next key starts what it names at once.
+  std::optional<claX11Window> Open(const QString& file) {
+    mProgram = mSession.Launch(kProgram, {file}, true);
+    const qint64 pid = mProgram->processId();
+    const QString name = QFileInfo(file).fileName();
+    auto window =
+        mSession.WaitForWindow([&](const claX11Window& w) { return IsDocumentWindowOf(w, name, pid); }, kWindowMs);
+    if (!window) return window;
+    QString why;
+    if (!claXvfbSession::WaitForReport(
+            mProgram, "solvanto-layout",
+            [](const QJsonObject& report) { return report.contains("fitting") && !report.value("fitting").toBool(); },
+            kJobMs, &why)) {
+      ADD_FAILURE() << "the open's fit did not end: " << why.toStdString();
+      return std::nullopt;
+    }
+    return window;
+  }
+
+  qint64 Pid() const { return mProgram->processId(); }
+
+
+  // A dialog of the program over a window of it titled `name`.
+  std::optional<claX11Window> DialogOver(const std::vector<claX11Window>& all, const QString& name) const {
+    for (const claX11Window& w : all)
+      if (w.pid == Pid() && w.IsDialog() && w.transientFor)
+        for (const claX11Window& owner : all)
+          if (owner.id == w.transientFor && IsDocumentWindowOf(owner, name, Pid())) return w;
+    return std::nullopt;
+  }
+
+  std::string State() {
+    const QString running = claXvfbSession::IsRunning(mProgram) ? QStringLiteral("running")
+                                                                : QStringLiteral("ended, status %1").arg(mProgram->exitCode());
+    const QString state = claXvfbSession::Describe(mSession.Windows()) + QStringLiteral("\nprogram ") + running +
+                          QStringLiteral("\noutput: ") + QString::fromLocal8Bit(claXvfbSession::Output(mProgram)).right(4000);
+    return state.toStdString();
+  }
+
+  // Waits until `command`, given to the window of `file` (whose state was `before`), has been
+  // carried out, or refused in a message; fails naming what is on the screen otherwise.
+  void ExpectCarriedOut(Command command, const QString& file, const FileState& before) {
+    const QString name = QFileInfo(file).fileName();
+    std::vector<claX11Window> seen;
+    // A message of the program over its window: a refusal in words, which Return dismisses.
+    const auto message = [&](const std::vector<claX11Window>& all) {
+      const QString text = claXvfbSession::LastReport(mProgram, "solvanto-focus").value(QStringLiteral("message")).toString();
+      if (text.isEmpty()) return false;
+      for (const claX11Window& w : all)
+        if (w.pid == Pid() && w.IsDialog() && w.name == QStringLiteral("Solvanto")) return true;
+      return false;
+    };
+    switch (command) {
+      case Command::Save: {
+        const bool done = mSession.WaitForWindows(
+            [&](const std::vector<claX11Window>& all) {
+              if (message(all)) return true;
+              const FileState now = StateOf(file);
+              if (now == before || now.inode == 0) return false;
+              // The saved window's title loses its changed mark.
+              for (const claX11Window& w : all)
+                if (IsDocumentWindowOf(w, name, Pid()) && !w.name.contains(u'*')) return true;
+              return false;
+            },
+            kJobMs, &seen);
+        ASSERT_TRUE(done) << "Save was neither carried out nor refused\n" << State();
+        // The document opened unchanged: Save has nothing to write and says so, naming itself.
+        if (message(seen)) EXPECT_TRUE(RefusalNames(QStringLiteral("Save"))) << State();
+        break;
+      }
+      case Command::SaveAs: {
+        std::optional<claX11Window> chooser;
+        const bool shown = mSession.WaitForWindows(
+            [&](const std::vector<claX11Window>& all) {
+              chooser = DialogOver(all, name);
+              // The build's sheet is a dialog over the window too; the chooser is titled.
+              return chooser && chooser->name != QStringLiteral("Solvanto");
+            },
+            kJobMs, &seen);
+        ASSERT_TRUE(shown) << "Save As showed no file chooser\n" << State();
+        mSession.ScreenshotIfAsked(QStringLiteral("save-as-after-first-preview"));
+        ASSERT_TRUE(mSession.Key(*chooser, QStringLiteral("Escape"))) << mSession.InputFailure().toStdString();
+        EXPECT_TRUE(mSession.WaitForWindows(Gone(chooser->id), kWindowMs)) << State();
+        EXPECT_EQ(StateOf(file), before) << "a cancelled Save As wrote nothing";
+        break;
+      }
+      case Command::Quit:
+        // The document is unchanged: the quit asks nothing and the program ends.
+        EXPECT_EQ(claXvfbSession::WaitForExit(mProgram, kJobMs), 0) << "Quit did not end the program\n" << State();
+        break;
+      case Command::Undo:
+        // Nothing to undo: the command is refused in words.
+        ASSERT_TRUE(mSession.WaitForWindows(message, kJobMs, &seen)) << "Undo was neither done nor refused\n" << State();
+        EXPECT_TRUE(RefusalNames(QStringLiteral("Undo"))) << State();
+        break;
+    }
+  }
+
+  // Whether the message up last says that the command captioned `caption` was not carried out.
+  bool RefusalNames(const QString& caption) const {
+    const QString text = claXvfbSession::LastReport(mProgram, "solvanto-focus").value(QStringLiteral("message")).toString();
+    return text.contains(QLatin1Char('"') + caption + QLatin1Char('"'));
+  }
+
+  claXvfbSession mSession;
+  QProcess* mProgram = nullptr;
+};
+
+struct FirstPreviewCase {
+  int pages;
+  Command command;
+  int afterMs;  // after Ctrl+B
+};
+
+std::string CaseName(const ::testing::TestParamInfo<FirstPreviewCase>& info) {
+  return std::string(NameOf(info.param.command)) + std::to_string(info.param.afterMs) + "msAfterPreviewOf" +
+         std::to_string(info.param.pages) + "Pages";
+}
+
+class CommandsAfterTheFirstPreview : public CommandsOnDisplay,
+                                     public ::testing::WithParamInterface<FirstPreviewCase> {};
+
+}  // namespace
+
+// The window has never previewed: Ctrl+B makes its web view while the build starts, and the key
+// given right after it is held and carried out once the preview shows.
+TEST_P(CommandsAfterTheFirstPreview, IsCarriedOutAfterTheBuild) {
+  const FirstPreviewCase c = GetParam();
+  const QString file = SaveSite(c.pages);
+  ASSERT_FALSE(file.isEmpty());
+  const auto window = Open(file);
+  ASSERT_TRUE(window) << State();
+  const FileState before = StateOf(file);
+  ASSERT_NE(before.inode, ino_t(0));
+
+  claXvfbSession::Gesture keys;
+  keys.Key(QStringLiteral("ctrl+b"));
+  if (c.afterMs > 0) keys.Pause(c.afterMs);
+  keys.Key(QString::fromLatin1(KeysOf(c.command)));
+  ASSERT_TRUE(mSession.Pointer(*window, keys)) << mSession.InputFailure().toStdString();
+  ExpectCarriedOut(c.command, file, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GivenAfterCtrlB, CommandsAfterTheFirstPreview,
+    ::testing::Values(FirstPreviewCase{2000, Command::Save, 0}, FirstPreviewCase{2000, Command::Save, 30},
+                      FirstPreviewCase{2000, Command::Save, 130}, FirstPreviewCase{2000, Command::SaveAs, 0},
+                      FirstPreviewCase{2000, Command::SaveAs, 30}, FirstPreviewCase{2000, Command::SaveAs, 130},
+                      FirstPreviewCase{2000, Command::Quit, 0}, FirstPreviewCase{2000, Command::Quit, 30},
+                      FirstPreviewCase{2000, Command::Quit, 130}, FirstPreviewCase{10000, Command::Save, 0},
+                      FirstPreviewCase{10000, Command::Save, 30}, FirstPreviewCase{10000, Command::Save, 130},
+                      FirstPreviewCase{10000, Command::SaveAs, 0}, FirstPreviewCase{10000, Command::SaveAs, 30},
+                      FirstPreviewCase{10000, Command::SaveAs, 130}, FirstPreviewCase{10000, Command::Quit, 0},
+                      FirstPreviewCase{10000, Command::Quit, 30}, FirstPreviewCase{10000, Command::Quit, 130}),
+    CaseName);
+
