@@ -17,6 +17,9 @@
 #include "claGraphics.h"
 #include "claItemGrowth.h"
 #include "claItemMenu.h"
+#include "claStyledText.h"
+#include "claSiteFixtures.h"
+#include "claItemText.h"
 #include "claMenuEntry.h"
 #include "claPadding.h"
 #include "claMetaTags.h"
@@ -36,6 +39,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <map>
 #include <gtest/gtest.h>
 
 
@@ -514,4 +519,117 @@ TEST(DesignFramesInBrowser, ASharedMenuHoldsItsTallestPage) {
     }
   }
   EXPECT_GT(opening, 0) << "a design with a menu whose levels open";
+}
+
+// Regression: with the menu's font (the site's text template, which the menu follows) at 40 px
+// the browser drew Meadow's heading in a line of 47 px where the editor draws 32, its letters 15
+// px lower: a heading stands every line on one more line box, in the face it inherits (twice the
+// site's size), and at 72 px its letters ran out of the frame. In each design, with that font at
+// 40 and 72 px, every text of the start page fills in the browser the lines the editor lays out,
+// its letters lie inside its frame, and every item stands where the editor puts it.
+TEST(DesignFramesInBrowser, TheHeadingsKeepTheEditorsLinesWhateverTheMenusFont) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_TRUE(files.contains(QStringLiteral("Meadow.svd")));
+  // Per text item: its frame, the extent of its blocks and of its letters, from the frame's top.
+  const QString script = QStringLiteral(R"(
+    const out = {};
+    for (const item of document.querySelectorAll('[class*="pageItem"]')) {
+      const blocks = item.querySelectorAll('h1,h2,h3,h4,h5,h6,p,li');
+      if (!blocks.length) continue;
+      const frame = item.getBoundingClientRect();
+      let top = Infinity, bottom = -Infinity, glyphsBottom = -Infinity, text = '';
+      for (const b of blocks) { const r = b.getBoundingClientRect(); top = Math.min(top, r.top); bottom = Math.max(bottom, r.bottom); text += b.textContent; }
+      const walker = document.createTreeWalker(item, NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        const range = document.createRange(); range.selectNodeContents(n);
+        for (const r of range.getClientRects()) if (r.width > 0) glyphsBottom = Math.max(glyphsBottom, r.bottom);
+      }
+      const id = [...item.classList].map(c => /^pageItem(\d+)$/.exec(c)).find(m => m);
+      if (id) out[id[1]] = {text: text.trim(), top: top - frame.top, height: bottom - top,
+                            glyphsBottom: glyphsBottom - frame.top, frame: frame.height};
+    }
+    return out;)");
+  QImage scratch(1600, 1600, QImage::Format_ARGB32_Premultiplied);
+  claBrowserProbe probe;
+  for (const QString& name : files)
+    for (const qint64 size : {qint64(40), qint64(72)}) {
+      SCOPED_TRACE(name.toStdString() + " " + std::to_string(size) + " px");
+      std::unique_ptr<claProject> project = claReadDesign(designs.filePath(name));
+      ASSERT_TRUE(project);
+      claMetaTags::SetNewSiteLanguage(*project);
+      claItemMenu* const menu = claSharedMenu(*project);
+      ASSERT_NE(menu, nullptr);
+      claFont& master = *project->FontTemplates().GetFont(claFontTemplates::kMaster);
+      master.Dyn()->Assign(master.KeyOf(claFont::kSize), size);
+      ASSERT_EQ(menu->MainMenu().Font().Size(), size) << "the menu's entries follow the site's template";
+      claItemGrowth::FitAll(*project);
+      claPage& start = *project->Page[1];
+      const claSiteFixtures::Geometry geometry = claSiteFixtures::Layout(start);
+      // The editor's lines of each text: their count and the height they fill.
+      struct Laid {
+        qsizetype lines = 0;
+        double height = 0;
+      };
+      std::map<qint64, Laid> editor;
+      for (const claSiteFixtures::ItemBox& box : geometry.items) {
+        auto* text = dynamic_cast<claItemText*>(const_cast<claPageItem*>(box.item));
+        if (!text || !box.shown) continue;
+        QPainter painter(&scratch);
+        claGraphics g(painter, 1.0);
+        text->Draw(g, 0, 0, false);
+        const std::vector<claStyledText::LaidLine>& lines = text->Text().LaidLines;
+        ASSERT_FALSE(lines.empty());
+        editor[box.id] = {qsizetype(lines.size()), lines.back().y + lines.back().height - lines.front().y};
+      }
+      ASSERT_FALSE(editor.empty());
+
+      PhpTestSite server;
+      QString why;
+      ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
+      claBrowserProbe::Options options;
+      options.width = 1280;
+      options.height = 900;
+      options.script = script;
+      options.screenshot = true;
+      const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
+      ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      const QString shots = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS");
+      if (!shots.isEmpty() && QDir().mkpath(shots)) {
+        r.screenshot.save(shots + u'/' + name + QStringLiteral("-headings-%1.png").arg(size));
+        // The editor's drawing of the same page, to hold beside the browser's.
+        QImage drawn(int(geometry.windowWidth), 900, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        claGraphics g(painter, 1.0);
+        const claPage* layout = project->GetTemplatePage(start.Dyn().GetInt(u"TemplatePage"));
+        start.Update(g, geometry.pageContent.x, geometry.pageContent.y, geometry.pageContent.width,
+                     (layout ? layout : &start)->Dyn().GetInt(u"Alignment"), true);
+        painter.end();
+        drawn.save(shots + u'/' + name + QStringLiteral("-headings-%1-editor.png").arg(size));
+      }
+      const QJsonObject site = r.value.toObject();
+      for (const auto& [id, laid] : editor) {
+        SCOPED_TRACE("text item " + std::to_string(id));
+        const QJsonObject t = site.value(QString::number(id)).toObject();
+        ASSERT_FALSE(t.isEmpty()) << QJsonDocument(site).toJson(QJsonDocument::Compact).toStdString();
+        SCOPED_TRACE(t.value(QStringLiteral("text")).toString().toStdString());
+        EXPECT_NEAR(t.value(QStringLiteral("height")).toDouble(), laid.height, 1.0)
+            << "the browser fills the " << laid.lines << " lines the editor lays out";
+        EXPECT_LE(t.value(QStringLiteral("glyphsBottom")).toDouble(), t.value(QStringLiteral("frame")).toDouble() + 0.5)
+            << "its letters lie inside its frame";
+      }
+      // Each frame stands where the editor puts it, as tall as the editor makes it.
+      claBrowserProbe::Options frames = options;
+      frames.script = claSiteFixtures::ItemsScript(geometry);
+      frames.screenshot = false;
+      frames.width = int(geometry.windowWidth);
+      const claBrowserProbe::Result placed = probe.Open(claStartPageUrl(server), frames);
+      ASSERT_TRUE(placed.Ran()) << placed.failure.toStdString();
+      const QStringList differences = claSiteFixtures::Differences(geometry, placed.value);
+      EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+    }
 }
