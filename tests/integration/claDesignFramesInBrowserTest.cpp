@@ -524,9 +524,9 @@ TEST(DesignFramesInBrowser, ASharedMenuHoldsItsTallestPage) {
 // Regression: with the menu's font (the site's text template, which the menu follows) at 40 px
 // the browser drew Meadow's heading in a line of 47 px where the editor draws 32, its letters 15
 // px lower: a heading stands every line on one more line box, in the face it inherits (twice the
-// site's size), and at 72 px its letters ran out of the frame. In each design, with that font at
-// 40 and 72 px, every text of the start page fills in the browser the lines the editor lays out,
-// its letters lie inside its frame, and every item stands where the editor puts it.
+// site's size), and at 72 px its letters ran out of the frame. In each design, with the menu's
+// font at 40 and 72 px, every text of the start page fills in the browser the lines the editor
+// lays out, its letters lie inside its frame, and every item stands where the editor puts it.
 TEST(DesignFramesInBrowser, TheHeadingsKeepTheEditorsLinesWhateverTheMenusFont) {
   SOLVANTO_REQUIRE_CHROMIUM();
   SOLVANTO_REQUIRE_PHP();
@@ -555,17 +555,30 @@ TEST(DesignFramesInBrowser, TheHeadingsKeepTheEditorsLinesWhateverTheMenusFont) 
     return out;)");
   QImage scratch(1600, 1600, QImage::Format_ARGB32_Premultiplied);
   claBrowserProbe probe;
+  // How the menu's font comes to its size: through the template it follows, or its own.
+  struct Case {
+    const char* name;
+    bool own;
+    qint64 size;
+  };
+  const Case cases[] = {
+      {"the template the menu follows", false, 40},
+      {"the template the menu follows", false, 72},
+      {"the menu's own font", true, 40},
+  };
   for (const QString& name : files)
-    for (const qint64 size : {qint64(40), qint64(72)}) {
-      SCOPED_TRACE(name.toStdString() + " " + std::to_string(size) + " px");
+    for (const Case& c : cases) {
+      const qint64 size = c.size;
+      SCOPED_TRACE(name.toStdString() + ", " + c.name + " at " + std::to_string(size) + " px");
       std::unique_ptr<claProject> project = claReadDesign(designs.filePath(name));
       ASSERT_TRUE(project);
       claMetaTags::SetNewSiteLanguage(*project);
       claItemMenu* const menu = claSharedMenu(*project);
       ASSERT_NE(menu, nullptr);
-      claFont& master = *project->FontTemplates().GetFont(claFontTemplates::kMaster);
-      master.Dyn()->Assign(master.KeyOf(claFont::kSize), size);
-      ASSERT_EQ(menu->MainMenu().Font().Size(), size) << "the menu's entries follow the site's template";
+      claFont& font = c.own ? menu->MainMenu().Font() : *project->FontTemplates().GetFont(claFontTemplates::kMaster);
+      if (c.own) font.Dyn()->Assign(font.KeyOf(claFont::kSizeEnabled), true);
+      font.Dyn()->Assign(font.KeyOf(claFont::kSize), size);
+      ASSERT_EQ(menu->MainMenu().Font().Size(), size);
       claItemGrowth::FitAll(*project);
       claPage& start = *project->Page[1];
       const claSiteFixtures::Geometry geometry = claSiteFixtures::Layout(start);
@@ -599,7 +612,8 @@ TEST(DesignFramesInBrowser, TheHeadingsKeepTheEditorsLinesWhateverTheMenusFont) 
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
       const QString shots = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS");
       if (!shots.isEmpty() && QDir().mkpath(shots)) {
-        r.screenshot.save(shots + u'/' + name + QStringLiteral("-headings-%1.png").arg(size));
+        const QString shot = shots + u'/' + name + QStringLiteral("-headings-%1%2").arg(size).arg(c.own ? "-own" : "");
+        r.screenshot.save(shot + QStringLiteral(".png"));
         // The editor's drawing of the same page, to hold beside the browser's.
         QImage drawn(int(geometry.windowWidth), 900, QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::white);
@@ -609,7 +623,7 @@ TEST(DesignFramesInBrowser, TheHeadingsKeepTheEditorsLinesWhateverTheMenusFont) 
         start.Update(g, geometry.pageContent.x, geometry.pageContent.y, geometry.pageContent.width,
                      (layout ? layout : &start)->Dyn().GetInt(u"Alignment"), true);
         painter.end();
-        drawn.save(shots + u'/' + name + QStringLiteral("-headings-%1-editor.png").arg(size));
+        drawn.save(shot + QStringLiteral("-editor.png"));
       }
       const QJsonObject site = r.value.toObject();
       for (const auto& [id, laid] : editor) {
