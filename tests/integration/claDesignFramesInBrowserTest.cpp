@@ -44,6 +44,17 @@
 #include <gtest/gtest.h>
 
 
+namespace {
+// A desktop visitor's window, the probe script `script` run in it.
+claBrowserProbe::Options DesktopWindow(const QString& script) {
+  claBrowserProbe::Options o;
+  o.width = 1280;
+  o.height = 900;
+  o.script = script;
+  return o;
+}
+}  // namespace
+
 // Regression: a contact form on a design's page was fitted to 468 px while the browser drew it 474
 // px tall: its send button hung out of the area and its lowest pixels took no clicks.
 TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame) {
@@ -111,10 +122,7 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
           PhpTestSite server;
           QString why;
           ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-          claBrowserProbe::Options o;
-          o.width = 1280;
-          o.height = 900;
-          o.script = claFormExtentScript(form.Dyn().GetInt(u"Id"));
+          claBrowserProbe::Options o = DesktopWindow(claFormExtentScript(form.Dyn().GetInt(u"Id")));
           const claBrowserProbe::Result r =
               probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), claPageFileOf(server.Root(), added))), o);
           ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
@@ -202,10 +210,7 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
     PhpTestSite server;
     QString why;
     ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-    claBrowserProbe::Options options;
-    options.width = 1280;
-    options.height = 900;
-    options.script = script;
+    claBrowserProbe::Options options = DesktopWindow(script);
     options.screenshot = true;
     const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
@@ -291,10 +296,7 @@ TEST(DesignFramesInBrowser, AMenuUnderA24PxTemplateHoldsEveryLabelInItsEntry) {
     PhpTestSite server;
     QString why;
     ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-    claBrowserProbe::Options options;
-    options.width = 1280;
-    options.height = 900;
-    options.script = script;
+    claBrowserProbe::Options options = DesktopWindow(script);
     const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
     const QJsonObject site = r.value.toObject();
@@ -404,10 +406,7 @@ TEST(DesignFramesInBrowser, EveryFieldKindIsAsTallInTheBrowserAsTheFormsFrame) {
       SCOPED_TRACE(rows[i].name);
       claPageItem& form = *forms[i].second;
       const qint64 height = form.Dyn().GetInt(u"Height");
-      claBrowserProbe::Options o;
-      o.width = 1280;
-      o.height = 900;
-      o.script = claFormExtentScript(form.Dyn().GetInt(u"Id"));
+      claBrowserProbe::Options o = DesktopWindow(claFormExtentScript(form.Dyn().GetInt(u"Id")));
       const claBrowserProbe::Result r =
           probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), claPageFileOf(server.Root(), *forms[i].first))), o);
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
@@ -502,10 +501,7 @@ TEST(DesignFramesInBrowser, ASharedMenuHoldsItsTallestPage) {
       return {found: true, content: bottom - r.top};)");
     for (claPage* page : {added[0], added[kSubPages], project->Page[1].get()}) {
       SCOPED_TRACE(page->Dyn().GetString(u"MenuTitle").toStdString());
-      claBrowserProbe::Options o;
-      o.width = 1280;
-      o.height = 900;
-      o.script = script;
+      claBrowserProbe::Options o = DesktopWindow(script);
       // Where the build writes the page (a folder's and its sub-pages' in the folder's directory).
       const claCreateWebsite paths(project.get(), server.Root(), BuildKind::Export);
       QString file = QDir(server.Root()).relativeFilePath(paths.GetFileOfPage(page));
@@ -603,10 +599,7 @@ TEST(DesignFramesInBrowser, TheHeadingsKeepTheEditorsLinesWhateverTheMenusFont) 
       PhpTestSite server;
       QString why;
       ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-      claBrowserProbe::Options options;
-      options.width = 1280;
-      options.height = 900;
-      options.script = script;
+      claBrowserProbe::Options options = DesktopWindow(script);
       options.screenshot = true;
       const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
