@@ -357,7 +357,7 @@ struct FamilyCss {
 claThreadLocal<FamilyCss> tLastFamilyCss;
 }  // namespace
 
-QString claFont::Export(bool withLineSpace) const {
+const QString& claFont::FamiliesCss(int& weight) const {
   std::shared_ptr<const claFontList> catalogue = claFontList::Current();
   const QString fontList = GetAttribute(kFont).ToString();
   FamilyCss& last = *tLastFamilyCss;
@@ -367,8 +367,19 @@ QString claFont::Export(bool withLineSpace) const {
     last.catalogueSize = catalogue->Count();
     last.catalogue = std::move(catalogue);
   }
-  const int weight = last.weight;
-  const QString& families = last.css;
+  weight = last.weight;
+  return last.css;
+}
+
+QString claFont::ExportFace() const {
+  int weight = 0;
+  return QLatin1String("font-family:") + FamiliesCss(weight) + QLatin1Char(';') + kEndOfLine + QLatin1String("font-size:") +
+         StringUtils::Number(Size()) + QLatin1String("px;") + kEndOfLine;
+}
+
+QString claFont::Export(bool withLineSpace) const {
+  int weight = 0;
+  const QString families = FamiliesCss(weight);
 
   const qint64 size = Size();
   bool bold = false, italic = false, underline = false, strike = false;

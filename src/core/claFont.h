@@ -79,6 +79,10 @@ class claFont : public claItemPart {
   virtual QString Export(bool withLineSpace) const;
   // text-align (when the alignment is 0 to 3) and line-height, one per line.
   virtual QString ExportParagraph(bool withLineSpace) const;
+  // font-family and font-size, one per line: for a block whose lines the style's text fills, so
+  // that the block's own line box (which the browser sets in the face it inherits) sits where the
+  // text's does, whatever face the page around it has.
+  QString ExportFace() const;
 
   // True when both styles store the same values, each under its own prefix (texts compared
   // without letter case); paragraph values only when both stores hold them.
@@ -132,6 +136,9 @@ class claFont : public claItemPart {
   claValue Resolve(QStringView key, std::vector<const claFont*>& asked) const;
   // Bold, italic, underline and strike through, as GetAttribute answers them.
   void StyleSwitches(bool& bold, bool& italic, bool& underline, bool& strike) const;
+  // The effective font list as a CSS font-family value (kept per thread for the last list asked),
+  // and the weight its first name implies.
+  const QString& FamiliesCss(int& weight) const;
   claValue OwnValueOrDefault(QStringView key) const;
   const claFont* MasterTemplate() const;
   void WriteBack(class claFontDialog& dialog);

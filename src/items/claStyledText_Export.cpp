@@ -600,11 +600,15 @@ void claStyledText::ExportPrepared(claHtmlFile& html, claCreateWebsite& website,
                                 : type <= 6 ? QLatin1Char('h') + QString::number(type)
                                             : QStringLiteral("li");
             // A word wider than the box breaks inside it, as the editor's layout breaks it: the
-            // box keeps the width its owner gave it.
+            // box keeps the width its owner gave it. The block is set in its text's face: the
+            // browser stands every line on the block's own line box too, in the face the block
+            // inherits (a heading's twice the site's size), which would lower and grow the lines
+            // past the editor's as soon as the site's font is larger than the text's.
+            const claStyle::EffectiveFont font = run.GetFontWithTemplates();
             const QString name = registry.AddStyle(id, prefix,
                                                    QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding:0px;") +
                                                        kEol + QStringLiteral("overflow-wrap:anywhere;") + kEol +
-                                                       run.GetFontWithTemplates()->ExportParagraph(false));
+                                                       font->ExportFace() + font->ExportParagraph(false));
             look.blockOpening = QLatin1Char('<') + tag + QStringLiteral(" class=\"") + name + QStringLiteral("\">");
             look.blockClosing = QStringLiteral("</") + tag + QLatin1Char('>');
             sink.Holds(look.blockOpening);

@@ -17,6 +17,9 @@
 #include "claGraphics.h"
 #include "claItemGrowth.h"
 #include "claItemMenu.h"
+#include "claStyledText.h"
+#include "claSiteFixtures.h"
+#include "claItemText.h"
 #include "claMenuEntry.h"
 #include "claPadding.h"
 #include "claMetaTags.h"
@@ -36,8 +39,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <map>
 #include <gtest/gtest.h>
 
+
+namespace {
+// A desktop visitor's window, the probe script `script` run in it.
+claBrowserProbe::Options DesktopWindow(const QString& script) {
+  claBrowserProbe::Options o;
+  o.width = 1280;
+  o.height = 900;
+  o.script = script;
+  return o;
+}
+}  // namespace
 
 // Regression: a contact form on a design's page was fitted to 468 px while the browser drew it 474
 // px tall: its send button hung out of the area and its lowest pixels took no clicks.
@@ -106,10 +122,7 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
           PhpTestSite server;
           QString why;
           ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-          claBrowserProbe::Options o;
-          o.width = 1280;
-          o.height = 900;
-          o.script = claFormExtentScript(form.Dyn().GetInt(u"Id"));
+          claBrowserProbe::Options o = DesktopWindow(claFormExtentScript(form.Dyn().GetInt(u"Id")));
           const claBrowserProbe::Result r =
               probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), claPageFileOf(server.Root(), added))), o);
           ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
@@ -197,10 +210,7 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
     PhpTestSite server;
     QString why;
     ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-    claBrowserProbe::Options options;
-    options.width = 1280;
-    options.height = 900;
-    options.script = script;
+    claBrowserProbe::Options options = DesktopWindow(script);
     options.screenshot = true;
     const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
@@ -286,10 +296,7 @@ TEST(DesignFramesInBrowser, AMenuUnderA24PxTemplateHoldsEveryLabelInItsEntry) {
     PhpTestSite server;
     QString why;
     ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-    claBrowserProbe::Options options;
-    options.width = 1280;
-    options.height = 900;
-    options.script = script;
+    claBrowserProbe::Options options = DesktopWindow(script);
     const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
     const QJsonObject site = r.value.toObject();
@@ -399,10 +406,7 @@ TEST(DesignFramesInBrowser, EveryFieldKindIsAsTallInTheBrowserAsTheFormsFrame) {
       SCOPED_TRACE(rows[i].name);
       claPageItem& form = *forms[i].second;
       const qint64 height = form.Dyn().GetInt(u"Height");
-      claBrowserProbe::Options o;
-      o.width = 1280;
-      o.height = 900;
-      o.script = claFormExtentScript(form.Dyn().GetInt(u"Id"));
+      claBrowserProbe::Options o = DesktopWindow(claFormExtentScript(form.Dyn().GetInt(u"Id")));
       const claBrowserProbe::Result r =
           probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), claPageFileOf(server.Root(), *forms[i].first))), o);
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
@@ -497,10 +501,7 @@ TEST(DesignFramesInBrowser, ASharedMenuHoldsItsTallestPage) {
       return {found: true, content: bottom - r.top};)");
     for (claPage* page : {added[0], added[kSubPages], project->Page[1].get()}) {
       SCOPED_TRACE(page->Dyn().GetString(u"MenuTitle").toStdString());
-      claBrowserProbe::Options o;
-      o.width = 1280;
-      o.height = 900;
-      o.script = script;
+      claBrowserProbe::Options o = DesktopWindow(script);
       // Where the build writes the page (a folder's and its sub-pages' in the folder's directory).
       const claCreateWebsite paths(project.get(), server.Root(), BuildKind::Export);
       QString file = QDir(server.Root()).relativeFilePath(paths.GetFileOfPage(page));
@@ -514,4 +515,128 @@ TEST(DesignFramesInBrowser, ASharedMenuHoldsItsTallestPage) {
     }
   }
   EXPECT_GT(opening, 0) << "a design with a menu whose levels open";
+}
+
+// Regression: with the menu's font (the site's text template, which the menu follows) at 40 px
+// the browser drew Meadow's heading in a line of 47 px where the editor draws 32, its letters 15
+// px lower: a heading stands every line on one more line box, in the face it inherits (twice the
+// site's size), and at 72 px its letters ran out of the frame. In each design, with the menu's
+// font at 40 and 72 px, every text of the start page fills in the browser the lines the editor
+// lays out, its letters lie inside its frame, and every item stands where the editor puts it.
+TEST(DesignFramesInBrowser, TheHeadingsKeepTheEditorsLinesWhateverTheMenusFont) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_TRUE(files.contains(QStringLiteral("Meadow.svd")));
+  // Per text item: its frame, the extent of its blocks and of its letters, from the frame's top.
+  const QString script = QStringLiteral(R"(
+    const out = {};
+    for (const item of document.querySelectorAll('[class*="pageItem"]')) {
+      const blocks = item.querySelectorAll('h1,h2,h3,h4,h5,h6,p,li');
+      if (!blocks.length) continue;
+      const frame = item.getBoundingClientRect();
+      let top = Infinity, bottom = -Infinity, glyphsBottom = -Infinity, text = '';
+      for (const b of blocks) { const r = b.getBoundingClientRect(); top = Math.min(top, r.top); bottom = Math.max(bottom, r.bottom); text += b.textContent; }
+      const walker = document.createTreeWalker(item, NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        const range = document.createRange(); range.selectNodeContents(n);
+        for (const r of range.getClientRects()) if (r.width > 0) glyphsBottom = Math.max(glyphsBottom, r.bottom);
+      }
+      const id = [...item.classList].map(c => /^pageItem(\d+)$/.exec(c)).find(m => m);
+      if (id) out[id[1]] = {text: text.trim(), top: top - frame.top, height: bottom - top,
+                            glyphsBottom: glyphsBottom - frame.top, frame: frame.height};
+    }
+    return out;)");
+  QImage scratch(1600, 1600, QImage::Format_ARGB32_Premultiplied);
+  claBrowserProbe probe;
+  // How the menu's font comes to its size: through the template it follows, or its own.
+  struct Case {
+    const char* name;
+    bool own;
+    qint64 size;
+  };
+  const Case cases[] = {
+      {"the template the menu follows", false, 40},
+      {"the template the menu follows", false, 72},
+      {"the menu's own font", true, 40},
+  };
+  for (const QString& name : files)
+    for (const Case& c : cases) {
+      const qint64 size = c.size;
+      SCOPED_TRACE(name.toStdString() + ", " + c.name + " at " + std::to_string(size) + " px");
+      std::unique_ptr<claProject> project = claReadDesign(designs.filePath(name));
+      ASSERT_TRUE(project);
+      claMetaTags::SetNewSiteLanguage(*project);
+      claItemMenu* const menu = claSharedMenu(*project);
+      ASSERT_NE(menu, nullptr);
+      claFont& font = c.own ? menu->MainMenu().Font() : *project->FontTemplates().GetFont(claFontTemplates::kMaster);
+      if (c.own) font.Dyn()->Assign(font.KeyOf(claFont::kSizeEnabled), true);
+      font.Dyn()->Assign(font.KeyOf(claFont::kSize), size);
+      ASSERT_EQ(menu->MainMenu().Font().Size(), size);
+      claItemGrowth::FitAll(*project);
+      claPage& start = *project->Page[1];
+      const claSiteFixtures::Geometry geometry = claSiteFixtures::Layout(start);
+      // The editor's lines of each text: their count and the height they fill.
+      struct Laid {
+        qsizetype lines = 0;
+        double height = 0;
+      };
+      std::map<qint64, Laid> editor;
+      for (const claSiteFixtures::ItemBox& box : geometry.items) {
+        auto* text = dynamic_cast<claItemText*>(const_cast<claPageItem*>(box.item));
+        if (!text || !box.shown) continue;
+        QPainter painter(&scratch);
+        claGraphics g(painter, 1.0);
+        text->Draw(g, 0, 0, false);
+        const std::vector<claStyledText::LaidLine>& lines = text->Text().LaidLines;
+        ASSERT_FALSE(lines.empty());
+        editor[box.id] = {qsizetype(lines.size()), lines.back().y + lines.back().height - lines.front().y};
+      }
+      ASSERT_FALSE(editor.empty());
+
+      PhpTestSite server;
+      QString why;
+      ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
+      claBrowserProbe::Options options = DesktopWindow(script);
+      options.screenshot = true;
+      const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
+      ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      const QString shots = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS");
+      if (!shots.isEmpty() && QDir().mkpath(shots)) {
+        const QString shot = shots + u'/' + name + QStringLiteral("-headings-%1%2").arg(size).arg(c.own ? "-own" : "");
+        r.screenshot.save(shot + QStringLiteral(".png"));
+        // The editor's drawing of the same page, to hold beside the browser's.
+        QImage drawn(int(geometry.windowWidth), 900, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        claGraphics g(painter, 1.0);
+        const claPage* layout = project->GetTemplatePage(start.Dyn().GetInt(u"TemplatePage"));
+        start.Update(g, geometry.pageContent.x, geometry.pageContent.y, geometry.pageContent.width,
+                     (layout ? layout : &start)->Dyn().GetInt(u"Alignment"), true);
+        painter.end();
+        drawn.save(shot + QStringLiteral("-editor.png"));
+      }
+      const QJsonObject site = r.value.toObject();
+      for (const auto& [id, laid] : editor) {
+        SCOPED_TRACE("text item " + std::to_string(id));
+        const QJsonObject t = site.value(QString::number(id)).toObject();
+        ASSERT_FALSE(t.isEmpty()) << QJsonDocument(site).toJson(QJsonDocument::Compact).toStdString();
+        SCOPED_TRACE(t.value(QStringLiteral("text")).toString().toStdString());
+        EXPECT_NEAR(t.value(QStringLiteral("height")).toDouble(), laid.height, 1.0)
+            << "the browser fills the " << laid.lines << " lines the editor lays out";
+        EXPECT_LE(t.value(QStringLiteral("glyphsBottom")).toDouble(), t.value(QStringLiteral("frame")).toDouble() + 0.5)
+            << "its letters lie inside its frame";
+      }
+      // Each frame stands where the editor puts it, as tall as the editor makes it.
+      claBrowserProbe::Options frames = options;
+      frames.script = claSiteFixtures::ItemsScript(geometry);
+      frames.screenshot = false;
+      frames.width = int(geometry.windowWidth);
+      const claBrowserProbe::Result placed = probe.Open(claStartPageUrl(server), frames);
+      ASSERT_TRUE(placed.Ran()) << placed.failure.toStdString();
+      const QStringList differences = claSiteFixtures::Differences(geometry, placed.value);
+      EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+    }
 }
