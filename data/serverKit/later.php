@@ -136,6 +136,16 @@ function sv_answer_finish($plan) {
     return true;
   }
   $body = sv_answer_body() . (string)sv_answer_take();
+  // The child is split off before a byte of the page goes: as plain CGI the host ends the script,
+  // and the group it started, as soon as the answer is complete by its length, which would take a
+  // child made after the page before it reached a session of its own.
+  if ($plan === 'part') {
+    $here = sv_answer_part();
+    if (sv_answer_parted()) {
+      ob_start(function () { return ''; });
+      return true;
+    }
+  }
   // PHP's compression is off for this answer (its handler is gone with its buffer, and it starts
   // no other), and so is the web server's: mod_deflate and mod_brotli leave an answer alone whose
   // request says so.
@@ -151,7 +161,8 @@ function sv_answer_finish($plan) {
   flush();
   // Whatever the rest of the request prints would follow the page on its connection.
   ob_start(function () { return ''; });
-  return $plan === 'part' ? sv_answer_part() : true;
+  // Where no child could be made, this process does the work after its page.
+  return $plan === 'part' ? $here : true;
 }
 // Splits the request whose page is sent in two: the script, which does no more (as plain CGI the
 // host ends it with its answer; over FastCGI it goes back to serve the next request, and the web
