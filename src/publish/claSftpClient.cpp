@@ -240,14 +240,25 @@ bool claSftpClient::Fail(const QString& what) {
   else if (mSession)
     detail = QString::fromUtf8(ssh_get_error(mSession));
   if (detail.isEmpty() && mSession && !connected) detail = claPublishEvents::Reason("PublishReasonSftpConnectionEnded");
+  detail = ConnectionFailure(detail);
+  mError = detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
+  return false;
+}
+
+QString claSftpClient::ConnectionFailure(const QString& why) {
   if (!mTimedOut && RequestLate()) {
     // A session that let a request wait that long is asked nothing more.
     mTimedOut = true;
     Abort();
   }
-  if (mTimedOut) detail = claSftpWire::Silence(TimeoutMs);
-  mError = detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
-  return false;
+  if (!mTimedOut && claSftpWire::IsSilence(why)) mTimedOut = true;
+  return mTimedOut ? claSftpWire::Silence(TimeoutMs) : why;
+}
+
+bool claSftpClient::Silenced(const QString& what) {
+  if (!mTimedOut) return false;
+  Fail(what);
+  return true;
 }
 
 claSftpClient::HostKey claSftpClient::Connect() {
@@ -499,7 +510,7 @@ bool claSftpClient::StartSftp() {
 
 QString claSftpClient::HomeFolder() {
   DrainAppends();
-  if (!mSftp) return {};
+  if (!mSftp || mTimedOut) return {};
   Bounded bounded(*this);
   char* path = sftp_canonicalize_path(mSftp, ".");
   if (!path) return {};
@@ -510,7 +521,7 @@ QString claSftpClient::HomeFolder() {
 
 bool claSftpClient::IsFolder(const QString& remote) {
   DrainAppends();
-  if (!mSftp) return false;
+  if (!mSftp || mTimedOut) return false;
   Bounded bounded(*this);
   sftp_attributes attributes = sftp_stat(mSftp, remote.toUtf8().constData());
   if (!attributes) return false;
@@ -521,7 +532,7 @@ bool claSftpClient::IsFolder(const QString& remote) {
 
 qint64 claSftpClient::FileSize(const QString& remote) {
   DrainAppends();
-  if (!mSftp) return -1;
+  if (!mSftp || mTimedOut) return -1;
   Bounded bounded(*this);
   sftp_attributes attributes = sftp_stat(mSftp, remote.toUtf8().constData());
   if (!attributes) return -1;
@@ -533,6 +544,7 @@ qint64 claSftpClient::FileSize(const QString& remote) {
 bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
   DrainAppends();
   if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
+  if (Silenced(claPublishEvents::Reason("PublishReasonSftpFolderNotListed", {remote}))) return false;
   entries->clear();
   Bounded bounded(*this);
   sftp_dir dir = sftp_opendir(mSftp, remote.toUtf8().constData());
@@ -563,6 +575,7 @@ bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
 bool claSftpClient::SetPermissions(const QString& remote, int permissions) {
   DrainAppends();
   if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
+  if (Silenced(claPublishEvents::Reason("PublishReasonSftpModeNotSet", {remote}))) return false;
   Bounded bounded(*this);
   if (sftp_chmod(mSftp, remote.toUtf8().constData(), mode_t(permissions)) != SSH_OK)
     return Fail(claPublishEvents::Reason("PublishReasonSftpModeNotSet", {remote}));
@@ -572,6 +585,7 @@ bool claSftpClient::SetPermissions(const QString& remote, int permissions) {
 bool claSftpClient::RemoveFolder(const QString& remote) {
   DrainAppends();
   if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
+  if (Silenced(claPublishEvents::Reason("PublishReasonSftpFolderNotRemoved", {remote}))) return false;
   Bounded bounded(*this);
   if (sftp_rmdir(mSftp, remote.toUtf8().constData()) != SSH_OK)
     return Fail(claPublishEvents::Reason("PublishReasonSftpFolderNotRemoved", {remote}));
@@ -581,6 +595,7 @@ bool claSftpClient::RemoveFolder(const QString& remote) {
 bool claSftpClient::MakeFolder(const QString& remote, int permissions) {
   DrainAppends();
   if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
+  if (Silenced(claPublishEvents::Reason("PublishReasonSftpFolderNotMade", {remote}))) return false;
   const QByteArray path = remote.toUtf8();
   Bounded bounded(*this);
   if (sftp_mkdir(mSftp, path.constData(), mode_t(permissions)) == SSH_OK) return true;
@@ -615,10 +630,11 @@ bool claSftpClient::FailWith(quint32 code, const QString& what) {
 }
 
 bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::function<void(qsizetype, const BatchResult&)>& told) {
-  if (!mSftp) {
-    Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
+  if (!mSftp || mTimedOut) {
+    if (mSftp) mError = claPublishEvents::Reason("PublishReasonUploadFailed", {ConnectionFailure({})});
+    else Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
     BatchResult none;
-    none.Error = mError;
+    none.Error = mSftp ? ConnectionFailure({}) : mError;
     for (qsizetype i = 0; i < files.size(); ++i) told(i, none);
     return false;
   }
@@ -626,9 +642,14 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
   DrainAppends();
   for (const BatchFile& file : files) CloseAppendHandle(file.Remote);
   claSftpUploadBatch batch(mSftp, TimeoutMs);
-  if (batch.Run(files, [this] { return bool(mStopped); }, told)) return true;
-  mError = claPublishEvents::Reason("PublishReasonUploadFailed", {batch.ConnectionError()});
-  if (claSftpWire::IsSilence(batch.ConnectionError())) mTimedOut = true;
+  const auto tell = [this, &told](qsizetype i, const BatchResult& result) {
+    if (result.How != claSftpUploadBatch::End::NotConfirmed) return told(i, result);
+    BatchResult lost = result;
+    lost.Error = ConnectionFailure(result.Error);
+    told(i, lost);
+  };
+  if (batch.Run(files, [this] { return bool(mStopped); }, tell)) return true;
+  mError = claPublishEvents::Reason("PublishReasonUploadFailed", {ConnectionFailure(batch.ConnectionError())});
   // Answers may still be on their way: nothing more may be asked of this session.
   Abort();
   return false;
@@ -674,6 +695,11 @@ bool claSftpClient::Append(const QByteArray& bytes, const QString& remote) {
 void claSftpClient::AppendQueued(const QByteArray& bytes, const QString& remote, AppendTold told) {
   if (!mSftp) {
     Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
+    told(false, false, mError);
+    return;
+  }
+  if (mTimedOut) {
+    mError = claPublishEvents::Reason("PublishReasonSftpBytesNotAdded", {remote, ConnectionFailure({})});
     told(false, false, mError);
     return;
   }
@@ -746,6 +772,7 @@ void claSftpClient::CloseAppendHandle(const QString& remote) {
 
 bool claSftpClient::Remove(const QString& remote) {
   if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
+  if (Silenced(claPublishEvents::Reason("PublishReasonSftpFileNotRemoved", {remote}))) return false;
   DrainAppends();
   CloseAppendHandle(remote);
   Bounded bounded(*this);
@@ -766,13 +793,13 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
   put(body, to.toUtf8());
   quint32 id = 0;
   if (const QString why = claSftpWire::Send(mSftp, SSH_FXP_EXTENDED, body, &id, TimeoutMs); !why.isEmpty()) {
-    mError = why;
+    mError = ConnectionFailure(why);
     return false;
   }
   // Its answer is a status: length, type, id, code, then texts this needs not.
   char head[4];
   if (const QString why = claSftpWire::ReadExactly(mSftp, head, 4, TimeoutMs); !why.isEmpty()) {
-    mError = why;
+    mError = ConnectionFailure(why);
     return false;
   }
   const quint32 length = qFromBigEndian<quint32>(head);
@@ -784,7 +811,7 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
   }
   QByteArray answer(qsizetype(length), Qt::Uninitialized);
   if (const QString why = claSftpWire::ReadExactly(mSftp, answer.data(), length, TimeoutMs); !why.isEmpty()) {
-    mError = why;
+    mError = ConnectionFailure(why);
     return false;
   }
   if (quint8(answer.at(0)) != SSH_FXP_STATUS || qFromBigEndian<quint32>(answer.constData() + 1) != id) {
@@ -800,6 +827,7 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
 
 bool claSftpClient::Rename(const QString& from, const QString& to) {
   if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
+  if (Silenced(claPublishEvents::Reason("PublishReasonSftpNotRenamed", {from, to}))) return false;
   DrainAppends();
   CloseAppendHandle();
   Bounded bounded(*this);
@@ -912,6 +940,7 @@ bool claSftpClient::ReadListed(sftp_file in, qint64 size, QByteArray* bytes, boo
 
 bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 maxBytes, qint64 listedSize) {
   if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
+  if (Silenced(claPublishEvents::Reason("PublishReasonSftpFileUnreadable", {remote}))) return false;
   DrainAppends();
   CloseAppendHandle(remote);
   Bounded bounded(*this);

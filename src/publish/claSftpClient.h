@@ -171,6 +171,14 @@ class claSftpClient {
   bool Fail(const QString& what);
   // A refusal the client read itself, by its SFTP status code.
   bool FailWith(quint32 code, const QString& what);
+  // What a connection that failed under a request tells: the reply time-out once this session
+  // waited past it, whatever libssh made of the cut that followed (the watch's, or the one after
+  // an earlier request's time-out, reads to libssh as "Socket error: disconnected"); `why`
+  // otherwise.
+  QString ConnectionFailure(const QString& why);
+  // A session that waited past the time-out is asked nothing more: true, and the call fails with
+  // `what` and the time-out, when this one timed out before.
+  bool Silenced(const QString& what);
   // The extension's request, on the session's channel; `answered`: the server's status came
   // (the connection is fine whatever it says).
   bool PosixRename(const QString& from, const QString& to, bool* answered);

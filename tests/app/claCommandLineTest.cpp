@@ -2831,17 +2831,31 @@ TEST_F(CommandLine, ATlsOnlyServerIsToldApartFromAWrongPassword) {
   EXPECT_TRUE(ReadAll(log).startsWith("AUTH TLS")) << ReadAll(log).toStdString();
 }
 
-// An SFTP server that stops answering once the server check is on it (sshd and its sessions
-// stopped, every connection left open), as the extra sessions log in: the run ends at the first
-// reply time-out with the reason, asks the silent server nothing more, and says the server check
-// file is left for the next connection to remove.
+// An SFTP server that stops answering (sshd and its sessions stopped, every connection left open)
+// at each step of a run a stop can be aimed at from outside: the login, the server check file on
+// it as the extra sessions log in, the site's files going in a batch. The run ends at the first
+// reply time-out with that reason (never libssh's words for the cut that follows it), asks the
+// silent server nothing more, and says the server check file is left for the next connection to
+// remove exactly when it is there.
 TEST_F(CommandLine, AFrozenSftpServerEndsTheRunAtOneReplyTimeOut) {
   SaveProject([](claProject& project) {
     for (qint64 id = 4; id <= 400; ++id)
       project.Page.push_back(std::make_unique<claPage>(&project, nullptr, id, 1, QStringLiteral("page%1").arg(id)));
   });
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
+  struct Stop {
+    const char* name;
+    // Whether the run has come to the step, seen on the server.
+    std::function<bool(SftpSite&)> reached;
+    bool probeLeft;
+  };
+  const Stop stops[] = {
+      {"login", [](SftpSite& site) { return site.server.ReadLog().contains(QStringLiteral("Accepted publickey")); }, false},
+      {"server check file", [](SftpSite& site) { return QFile::exists(site.remote + u'/' + kServerCheck); }, true},
+      {"server check file again", [](SftpSite& site) { return QFile::exists(site.remote + u'/' + kServerCheck); }, true},
+      {"batch", [](SftpSite& site) { return QFile::exists(site.remote + QStringLiteral("/page10.html")); }, true},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.name);
     QTemporaryDir temp;
     // The sessions logging in beside the run's own as the server stops are not what this is
     // about: past ten unauthenticated connections sshd drops some at random, which ends one before
@@ -2865,7 +2879,7 @@ TEST_F(CommandLine, AFrozenSftpServerEndsTheRunAtOneReplyTimeOut) {
     process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
     ASSERT_TRUE(process.waitForStarted(10000));
     const QString probe = site.remote + u'/' + kServerCheck;
-    ASSERT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning || QFile::exists(probe); }, kPublishRun));
+    ASSERT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning || stop.reached(site); }, kPublishRun));
     const bool frozen = process.state() != QProcess::NotRunning;
     if (frozen) site.server.Signal(SIGSTOP);
     const Outcome outcome = Collect(process, WaitFor([&] { return process.state() == QProcess::NotRunning; }, kProgramExit),
@@ -2876,10 +2890,12 @@ TEST_F(CommandLine, AFrozenSftpServerEndsTheRunAtOneReplyTimeOut) {
     // One time-out was waited for and told; none after it.
     const QStringList lines = outcome.errors.split(u'\n');
     EXPECT_EQ(lines.filter(QStringLiteral("did not answer in 1.5 s")).size(), 1) << outcome.errors.toStdString();
-    EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft"))))
+    EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Socket error"))) << outcome.errors.toStdString();
+    const bool left = QFile::exists(probe);
+    if (stop.probeLeft) EXPECT_TRUE(left);
+    EXPECT_EQ(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft"))), left)
         << outcome.errors.toStdString();
     EXPECT_FALSE(outcome.errors.contains(QStringLiteral("The server check file was removed."))) << outcome.errors.toStdString();
-    EXPECT_TRUE(QFile::exists(probe));
   }
 }
 
