@@ -140,13 +140,17 @@ QProcessEnvironment claXvfbSession::Environment() const {
   // the X keyboard library copies the server's keymap names with strndup from buffers that end
   // right after the name, which the strict string checks take for an overflow; and the drivers
   // the display loads and unloads leave allocations at exit whose library is gone by the time the
-  // leak check runs, so no suppression can name it. The in-process tests keep both checks on our
-  // code; the program keeps every other check.
+  // leak check runs, so no suppression can name it. And the web engine, which is not built with
+  // the sanitizer, frees some of its own blocks at a quit right after a page began loading with a
+  // size other than they were made with: the sized delete the sanitizer puts in the program takes
+  // that for a mismatch inside the engine's frames alone. The in-process tests keep these checks
+  // on our code; the program keeps every other check.
   const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
   if (!asan.isEmpty()) {
     QString relaxed = asan;
     relaxed.replace(QLatin1String("strict_string_checks=1"), QLatin1String("strict_string_checks=0"));
     relaxed.replace(QLatin1String("detect_leaks=1"), QLatin1String("detect_leaks=0"));
+    relaxed += QLatin1String(":new_delete_type_mismatch=0");
     env.insert(QStringLiteral("ASAN_OPTIONS"), relaxed);
   }
   return env;
