@@ -1,6 +1,7 @@
 #include "claDisplayWatch.h"
 
 #include "Multilingual.h"
+#include "claHost.h"
 #include "claLanguageTable.h"
 
 #include <QByteArray>
@@ -64,17 +65,9 @@ QString claDisplayWatch::LineIn(const QDir& multilingualFolder) {
 }
 
 claDisplayWatch::claDisplayWatch() {
-  // Where the program finds its data folder, without the application object that is not made yet.
-  QStringList candidates;
-  const QString env = qEnvironmentVariable("SOLVANTO_DATA_DIR");
-  if (!env.isEmpty()) candidates << env;
-  const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-  if (!exe.isEmpty()) candidates << exe + QStringLiteral("/data") << exe + QStringLiteral("/../share/solvanto/data");
-  for (const QString& c : candidates)
-    if (QFileInfo(c + QStringLiteral("/Multilingual")).isDir()) {
-      gLine = LineIn(QDir(c + QStringLiteral("/Multilingual")));
-      break;
-    }
+  // The application object that finds the data folder is not made yet.
+  const QString data = claHost::LocateDataFolder();
+  if (!data.isEmpty()) gLine = LineIn(QDir(data + QStringLiteral("/Multilingual")));
   held = new QList<Held>;
   previous = qInstallMessageHandler(Watch);
 }

@@ -205,21 +205,23 @@ void claHost::SetDataFolder(const QDir& folder) {
   mHasDataFolder = true;
 }
 
-bool claHost::FindDataFolder() {
+QString claHost::LocateDataFolder() {
   QStringList candidates;
   const QString env = qEnvironmentVariable("SOLVANTO_DATA_DIR");
   if (!env.isEmpty()) candidates << env;
-  if (QCoreApplication::instance()) {
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    candidates << exeDir + QStringLiteral("/data") << exeDir + QStringLiteral("/../share/solvanto/data");
-  }
-  for (const QString& c : candidates) {
-    if (QFileInfo(c + QStringLiteral("/Multilingual")).isDir()) {
-      SetDataFolder(QDir(QFileInfo(c).canonicalFilePath()));
-      return true;
-    }
-  }
-  return false;
+  const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                      : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+  if (!exeDir.isEmpty()) candidates << exeDir + QStringLiteral("/data") << exeDir + QStringLiteral("/../share/solvanto/data");
+  for (const QString& c : candidates)
+    if (QFileInfo(c + QStringLiteral("/Multilingual")).isDir()) return QFileInfo(c).canonicalFilePath();
+  return {};
+}
+
+bool claHost::FindDataFolder() {
+  const QString found = LocateDataFolder();
+  if (found.isEmpty()) return false;
+  SetDataFolder(QDir(found));
+  return true;
 }
 
 QString claHost::TempFolder() {

@@ -112,6 +112,10 @@ class claHost {
   QDir DataFolder() const;
   void SetDataFolder(const QDir& folder);
   bool FindDataFolder();
+  // The data folder where the program looks for it (SOLVANTO_DATA_DIR, else beside the program's
+  // executable), or an empty string; needs no application object, so that what runs before it
+  // (the line without a display) finds the same folder.
+  static QString LocateDataFolder();
   // The program run's temporary folder, private to the user (0700): made on first use, removed with
   // its contents when the host ends. Empty when it cannot be made.
   QString TempFolder();
