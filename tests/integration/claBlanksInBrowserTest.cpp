@@ -110,14 +110,7 @@ const Kind kKinds[] = {
 // For each item: its frame, the lines of text it shows (rects whose tops differ), how far down its
 // text and its drawn boxes reach.
 QString MeasureScript(const QList<qint64>& ids) {
-  QStringList list;
-  for (const qint64 id : ids) list << QString::number(id);
-  return QStringLiteral(R"JS(
-const out = [];
-for (const id of [IDS]) {
-  const item = document.querySelector('.pageItem' + id);
-  if (!item) { out.push({found: false}); continue; }
-  const r = item.getBoundingClientRect();
+  return claSiteFixtures::EachItemScript(ids, QStringLiteral(R"JS(
   const tops = [];
   let textBottom = r.top, textTop = Infinity, boxBottom = r.top, textRight = r.left;
   const walker = document.createTreeWalker(item, NodeFilter.SHOW_TEXT);
@@ -137,10 +130,7 @@ for (const id of [IDS]) {
     if (x.width > 0 && x.height > 0) boxBottom = Math.max(boxBottom, x.bottom);
   }
   out.push({found: true, height: r.height, width: r.width, lines: tops.length, text: textBottom - r.top,
-            textRight: textRight - r.left, boxes: boxBottom - r.top});
-}
-return out;)JS")
-      .replace(QStringLiteral("IDS"), list.join(u','));
+            textRight: textRight - r.left, boxes: boxBottom - r.top});)JS"));
 }
 }  // namespace
 

@@ -53,6 +53,21 @@ claBrowserProbe::Options DesktopWindow(const QString& script) {
   o.script = script;
   return o;
 }
+
+// The site of `project` built and served by `server`, its start page opened in a desktop window
+// running `script`; with `shot` named, its picture taken and kept as `shot`.png where the run is
+// asked for screenshots.
+claBrowserProbe::Result OpenStartPage(claBrowserProbe& probe, claProject& project, PhpTestSite& server, const QString& script,
+                                      const QString& shot = {}) {
+  claBrowserProbe::Result r;
+  if (!claBuildAndServe(project, server, &r.failure)) return r;
+  claBrowserProbe::Options options = DesktopWindow(script);
+  options.screenshot = !shot.isEmpty();
+  r = probe.Open(claStartPageUrl(server), options);
+  const QString shots = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS");
+  if (r.Ran() && !shot.isEmpty() && !shots.isEmpty() && QDir().mkpath(shots)) r.screenshot.save(shots + u'/' + shot + QStringLiteral(".png"));
+  return r;
+}
 }  // namespace
 
 // Regression: a contact form on a design's page was fitted to 468 px while the browser drew it 474
@@ -208,15 +223,8 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
     const qint64 entryWidth = menu->MainMenu().Width();
 
     PhpTestSite server;
-    QString why;
-    ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-    claBrowserProbe::Options options = DesktopWindow(script);
-    options.screenshot = true;
-    const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
+    const claBrowserProbe::Result r = OpenStartPage(probe, *project, server, script, name + QStringLiteral("-menu-site%1").arg(narrowed));
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
-    const QString shots = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS");
-    if (!shots.isEmpty() && QDir().mkpath(shots))
-      r.screenshot.save(shots + u'/' + name + QStringLiteral("-menu-site%1.png").arg(narrowed));
     const QJsonObject site = r.value.toObject();
 
     // The editor's drawing of the menu's entries.
@@ -294,10 +302,7 @@ TEST(DesignFramesInBrowser, AMenuUnderA24PxTemplateHoldsEveryLabelInItsEntry) {
     claItemGrowth::FitAll(*project);
 
     PhpTestSite server;
-    QString why;
-    ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-    claBrowserProbe::Options options = DesktopWindow(script);
-    const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
+    const claBrowserProbe::Result r = OpenStartPage(probe, *project, server, script);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
     const QJsonObject site = r.value.toObject();
     const std::vector<claPage*> entries = claItemMenu::LevelEntries(
@@ -597,16 +602,10 @@ TEST(DesignFramesInBrowser, TheHeadingsKeepTheEditorsLinesWhateverTheMenusFont) 
       ASSERT_FALSE(editor.empty());
 
       PhpTestSite server;
-      QString why;
-      ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-      claBrowserProbe::Options options = DesktopWindow(script);
-      options.screenshot = true;
-      const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
+      const QString shot = name + QStringLiteral("-headings-%1%2").arg(size).arg(c.own ? "-own" : "");
+      const claBrowserProbe::Result r = OpenStartPage(probe, *project, server, script, shot);
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
-      const QString shots = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS");
-      if (!shots.isEmpty() && QDir().mkpath(shots)) {
-        const QString shot = shots + u'/' + name + QStringLiteral("-headings-%1%2").arg(size).arg(c.own ? "-own" : "");
-        r.screenshot.save(shot + QStringLiteral(".png"));
+      if (const QString shots = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS"); !shots.isEmpty()) {
         // The editor's drawing of the same page, to hold beside the browser's.
         QImage drawn(int(geometry.windowWidth), 900, QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::white);
@@ -616,7 +615,7 @@ TEST(DesignFramesInBrowser, TheHeadingsKeepTheEditorsLinesWhateverTheMenusFont) 
         start.Update(g, geometry.pageContent.x, geometry.pageContent.y, geometry.pageContent.width,
                      (layout ? layout : &start)->Dyn().GetInt(u"Alignment"), true);
         painter.end();
-        drawn.save(shot + QStringLiteral("-editor.png"));
+        drawn.save(shots + u'/' + shot + QStringLiteral("-editor.png"));
       }
       const QJsonObject site = r.value.toObject();
       for (const auto& [id, laid] : editor) {
@@ -630,7 +629,7 @@ TEST(DesignFramesInBrowser, TheHeadingsKeepTheEditorsLinesWhateverTheMenusFont) 
             << "its letters lie inside its frame";
       }
       // Each frame stands where the editor puts it, as tall as the editor makes it.
-      claBrowserProbe::Options frames = options;
+      claBrowserProbe::Options frames = DesktopWindow(QString());
       frames.script = claSiteFixtures::ItemsScript(geometry);
       frames.screenshot = false;
       frames.width = int(geometry.windowWidth);

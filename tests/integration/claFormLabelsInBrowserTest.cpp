@@ -22,6 +22,7 @@
 #include "claPrivacy.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claSiteFixtures.h"
 #include "claSpace.h"
 
 #include <QDir>
@@ -46,14 +47,7 @@ qint64 ColumnOf(claPageArea& area) {
 // left its lowest and rightmost drawn part and text reach (the form element itself excepted, whose
 // negative margin gives the fields' gaps back), where its Send button ends, and the parts.
 QString ExtentsScript(const QList<qint64>& ids) {
-  QStringList list;
-  for (const qint64 id : ids) list << QString::number(id);
-  return QStringLiteral(R"JS(
-const out = [];
-for (const id of [IDS]) {
-  const item = document.querySelector('.pageItem' + id);
-  if (!item) { out.push({found: false}); continue; }
-  const r = item.getBoundingClientRect();
+  return claSiteFixtures::EachItemScript(ids, QStringLiteral(R"JS(
   let bottom = r.top, right = r.left;
   const parts = [];
   for (const e of item.querySelectorAll('form *')) {
@@ -76,10 +70,7 @@ for (const id of [IDS]) {
   const send = item.querySelector('input[type=submit], input[type=image]');
   const s = send ? send.getBoundingClientRect() : null;
   out.push({found: true, height: r.height, width: r.width, content: bottom - r.top, right: right - r.left,
-            textRight: textRight - r.left, send: s ? s.bottom - r.top : -1, parts: parts});
-}
-return out;)JS")
-      .replace(QStringLiteral("IDS"), list.join(u','));
+            textRight: textRight - r.left, send: s ? s.bottom - r.top : -1, parts: parts});)JS"));
 }
 
 struct Kind {

@@ -405,6 +405,17 @@ QString claSiteFixtures::ItemsScript(const Geometry& geometry) {
   return script + QStringLiteral("return result;\n");
 }
 
+QString claSiteFixtures::EachItemScript(const QList<qint64>& ids, const QString& body) {
+  QStringList list;
+  for (const qint64 id : ids) list << QString::number(id);
+  return QStringLiteral("const out = [];\nfor (const id of [") + list.join(u',') +
+         QStringLiteral("]) {\n"
+                        "  const item = document.querySelector('.pageItem' + id);\n"
+                        "  if (!item) { out.push({found: false}); continue; }\n"
+                        "  const r = item.getBoundingClientRect();\n") +
+         body + QStringLiteral("\n}\nreturn out;");
+}
+
 QStringList claSiteFixtures::Differences(const Geometry& geometry, const QJsonValue& measured, double tolerance,
                                          const std::function<bool(const ItemBox&)>& compared) {
   QStringList differences;

@@ -149,6 +149,10 @@ class claSiteFixtures {
   // each item ("pageItem" + id), the boxes of all its elements in document order, as
   // {".pageItem12": [box, ...], ...}.
   static QString ItemsScript(const Geometry& geometry);
+  // A probe script that runs `body` once for each item of `ids` found in the page, with `item` its
+  // wrapper element and `r` its bounding box, and returns the array `out` the body pushes onto; an
+  // item the page lacks adds {found: false}.
+  static QString EachItemScript(const QList<qint64>& ids, const QString& body);
   // What differs between the editor's boxes and those the script measured, one line each: an item
   // the page lacks, one it hides, one more than `tolerance` pixels off in place or size. Empty when
   // the page shows the items where the editor does. The n-th element of an item's class stands for
