@@ -274,9 +274,12 @@ void claExportTarget::LetGo() {
 }
 
 bool claExportTarget::HoldsOnlyThisSite() {
-  // Another run holds the target: whatever the folder holds now is its work under way.
-  if (!Holds()) return true;
-  return Judge();
+  // Another run holds the target: whatever the folder holds now is its work under way. What is
+  // judged before this run holds the target (none holds it yet: its parent is not there) may
+  // change before it does; the judgement that counts is made under the lock.
+  const bool holds = Holds();
+  mJudgeLater = !(holds && (mLock.Held() || mFree));
+  return holds ? Judge() : true;
 }
 
 bool claExportTarget::Judge() {
@@ -293,14 +296,13 @@ bool claExportTarget::Judge() {
 
 QString claExportTarget::MakeStaging() {
   claHost::MakeFolder(QFileInfo(mFolder).absolutePath());
+  // The folder is judged under the lock, once a settling that held it has put it right (waited
+  // for here, or over before this look): with somebody else's files in it and nobody's word, the
+  // export does not go in.
+  bool judge = std::exchange(mJudgeLater, false);
   if (!Holds() && std::exchange(mAwaitSettling, false)) {
-    // The folder is judged once the settling has put it right: with somebody else's files in it
-    // and nobody's word, the export does not go in.
     Take({});
-    if (Holds() && !Judge() && !mConsented) {
-      const QString text = Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"), QDir::toNativeSeparators(mFolder));
-      throw claFileSystemException(text, mFolder, text, EEXIST);
-    }
+    judge = true;
   }
   if (!Holds()) {
     const QString why = mRefusal.isEmpty() ? Multilingual::GetString(QStringLiteral("ProjectExportTakenByOther"), QDir::toNativeSeparators(mFolder),
@@ -308,8 +310,13 @@ QString claExportTarget::MakeStaging() {
                                            : mRefusal;
     throw claFileSystemException(why, mFolder, why, EBUSY);
   }
-  // What builds of this target left that were ended before they could remove it.
-  SettleBeside();
+  if (judge && !Judge() && !mConsented) {
+    const QString text = Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"), QDir::toNativeSeparators(mFolder));
+    throw claFileSystemException(text, mFolder, text, EEXIST);
+  }
+  // What builds of this target left that were ended before they could remove it (settled by the
+  // judgement just made, where one was).
+  if (!judge) SettleBeside();
   claTargetSettling::Record(mFolder);
   mStaging = MakeSibling(mFolder, kStagingTag, &mSlot);
   if (mStaging.isEmpty())

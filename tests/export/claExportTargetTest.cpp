@@ -2664,6 +2664,25 @@ TEST(ExportTarget, AMoveWalksWhatItPlacedBeforeItIsDoneAndUndoesAMix) {
   EXPECT_TRUE(told.contains(QDir::toNativeSeparators(QFileInfo(target).absoluteDir().filePath(beside.front())))) << told.toStdString();
 }
 
+namespace {
+// Whether a thread of the process `pid` waits for the flock on the file `path` (its line in
+// /proc/locks is one of a waiter, "->", on that file's inode).
+bool WaitsOnLock(pid_t pid, const QString& path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return false;
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return false;
+  const QByteArray inode = ':' + QByteArray::number(quint64(status.st_ino)) + ' ';
+  for (const QByteArray& line : locks.readAll().split('\n')) {
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() > 6 && words[1] == "->" && words[2] == "FLOCK" && words[5] == QByteArray::number(qint64(pid)) &&
+        QByteArray(words[6] + ' ').endsWith(inode))
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
 // A settling of what an ended run left holds the folder: a build that meets it is told that it
 // waits for a clean-up, not for another build; the window's Export (its folder judged on the
 // window's thread, the build folder made on the build's) is not refused: it waits for the
@@ -2673,13 +2692,10 @@ TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) 
   ASSERT_TRUE(temp.isValid());
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
   ASSERT_FALSE(Host().TempFolder().isEmpty());
+  {
   const QString target = temp.filePath(QStringLiteral("site"));
   ASSERT_TRUE(Export(target, kOldSite));
   ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
-  const QString clean = temp.filePath(QStringLiteral("clean/site"));
-  ASSERT_TRUE(Export(clean, kOldSite));
-  ASSERT_TRUE(Export(clean, kNewSite));
-  const Tree expected = Snapshot(clean);
 
   // The settling, by another process, paused while it holds the folder.
   std::fflush(nullptr);
@@ -2712,46 +2728,80 @@ TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) 
   }
   goOn.dismiss();
   ASSERT_EQ(::waitpid(settling, &status, 0), settling);
-
-  // Again, met by the window's Export.
-  std::fflush(nullptr);
-  const pid_t again = ::fork();
-  if (again == 0) {
-    claTargetLock lock(target, claTargetLock::Kind::Settle);
-    QString other;
-    if (lock.Take(&other, nullptr) != claTargetLock::Taken::Yes) ::_exit(1);
-    ::raise(SIGSTOP);
-    claTargetSettling::SettleAll(target, true);
-    ::_exit(0);
   }
-  ASSERT_EQ(::waitpid(again, &status, WUNTRACED), again);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "the settling did not take the folder";
-  auto ends = qScopeGuard([&] {
-    ::kill(again, SIGCONT);
-    ::waitpid(again, &status, 0);
-  });
-  ToldHost host;
-  claExportTarget export_(target, kSite);
-  export_.HoldsOnlyThisSite();
-  EXPECT_TRUE(export_.Refusal().isEmpty()) << "the Export was refused: " << export_.Refusal().toStdString();
-  QString staging, thrown;
-  std::thread builder([&] {
-    try {
-      staging = export_.MakeStaging();
-    } catch (const claException& e) {
-      thrown = e.Message();
+
+  // Again, met by the window's Export, however the two meet: the folder is judged once the
+  // settling is over.
+  const QString clean = temp.filePath(QStringLiteral("clean/site"));
+  ASSERT_TRUE(Export(clean, kOldSite));
+  ASSERT_TRUE(Export(clean, kNewSite));
+  const Tree expected = Snapshot(clean);
+  enum class Meets { WhileTheBuildWaits, BeforeTheBuildFolderIsMade };
+  const struct {
+    const char* name;
+    Meets meets;
+  } rows[] = {
+      {"the settling ends while the build waits for it", Meets::WhileTheBuildWaits},
+      {"the settling ends before the build folder is made", Meets::BeforeTheBuildFolderIsMade},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("t%1/site").arg(n++));
+    ASSERT_TRUE(Export(target, kOldSite));
+    ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
+    // The settling, by another process, paused while it holds the folder, before it puts it right.
+    std::fflush(nullptr);
+    const pid_t settling = ::fork();
+    if (settling == 0) {
+      claTargetLock lock(target, claTargetLock::Kind::Settle);
+      QString other;
+      if (lock.Take(&other, nullptr) != claTargetLock::Taken::Yes) ::_exit(1);
+      ::raise(SIGSTOP);
+      claTargetSettling::SettleAll(target, true);
+      ::_exit(0);
     }
-  });
-  // It waits for the settling, which then goes on and ends.
-  ::kill(again, SIGCONT);
-  ends.dismiss();
-  ASSERT_EQ(::waitpid(again, &status, 0), again);
-  builder.join();
-  ASSERT_TRUE(thrown.isEmpty()) << thrown.toStdString();
-  ASSERT_FALSE(staging.isEmpty());
-  Write(staging, kNewSite);
-  EXPECT_TRUE(export_.Install()) << host.told.join(u'\n').toStdString();
-  export_.DiscardStaging();
-  EXPECT_EQ(Snapshot(target), expected);
-  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+    int status = 0;
+    ASSERT_EQ(::waitpid(settling, &status, WUNTRACED), settling);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the settling did not take the folder";
+    auto ends = qScopeGuard([&] {
+      ::kill(settling, SIGCONT);
+      ::waitpid(settling, &status, 0);
+    });
+    ToldHost host;
+    claExportTarget export_(target, kSite);
+    EXPECT_TRUE(export_.HoldsOnlyThisSite());
+    EXPECT_TRUE(export_.Refusal().isEmpty()) << "the Export was refused: " << export_.Refusal().toStdString();
+    QString staging, thrown;
+    const auto make = [&] {
+      try {
+        staging = export_.MakeStaging();
+      } catch (const claException& e) {
+        thrown = e.Message();
+      }
+    };
+    const auto settled = [&] {
+      ::kill(settling, SIGCONT);
+      ends.dismiss();
+      ASSERT_EQ(::waitpid(settling, &status, 0), settling);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the settling ended with " << status;
+    };
+    if (row.meets == Meets::WhileTheBuildWaits) {
+      std::thread builder(make);
+      const bool waits = WaitFor([&] { return WaitsOnLock(::getpid(), LockBeside(target)); }, kEventTurn, "the build to wait for the settling");
+      settled();
+      builder.join();
+      ASSERT_TRUE(waits);
+    } else {
+      settled();
+      make();
+    }
+    ASSERT_TRUE(thrown.isEmpty()) << thrown.toStdString();
+    ASSERT_FALSE(staging.isEmpty());
+    Write(staging, kNewSite);
+    EXPECT_TRUE(export_.Install()) << host.told.join(u'\n').toStdString();
+    export_.DiscardStaging();
+    EXPECT_EQ(Snapshot(target), expected);
+    EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  }
 }
