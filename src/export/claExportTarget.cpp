@@ -286,7 +286,10 @@ bool claExportTarget::Judge() {
   // An export ended part way is settled before the folder is judged: its listing may be in the
   // trash folder beside it.
   SettleBeside();
-  if (!QFileInfo(mFolder).isDir() || QDir(mFolder).isEmpty(kEverything)) return true;
+  if (!QFileInfo(mFolder).isDir()) return true;
+  QStringList names = QDir(mFolder).entryList(kEverything);
+  names.removeIf(&claTargetLock::IsMarkName);
+  if (names.isEmpty()) return true;
   qint64 listedId = 0;
   QSet<QString> listed;
   if (!ReadListing(QDir(mFolder).filePath(ListingName), &listedId, &listed) || listedId != mWebsiteId) return false;

@@ -190,12 +190,14 @@ namespace {
 // lines are sorted: two builds list the same files in the order their folders give them.
 using Tree = QMap<QString, QByteArray>;
 
+// The site a folder holds: a run's mark in it is none of the site's (Beside names one a run left).
 Tree Snapshot(const QString& root) {
   Tree tree;
   QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
     const QString rel = QDir(root).relativeFilePath(path);
+    if (claTargetLock::IsMarkName(rel)) continue;
     if (QFileInfo(path).isDir()) {
       tree.insert(rel + u'/', {});
       continue;
@@ -232,6 +234,13 @@ QStringList Beside(const QString& target) {
   const QFileInfo info(target);
   return QDir(info.absolutePath())
       .entryList({u'.' + info.fileName() + QStringLiteral(".solvanto-export*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The marks in `target` that its runs make while they hold it, left there.
+QStringList MarksIn(const QString& target) {
+  QStringList marks = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  marks.removeIf([](const QString& name) { return !claTargetLock::IsMarkName(name); });
+  return marks;
 }
 
 constexpr qint64 kSite = 4711;
@@ -2413,10 +2422,21 @@ void Make(Way way, const QString& root, Reach* reach) {
         });
         return;
       }
-      // A FUSE view of the folder itself reaches nothing beside the folder and keeps its locks
-      // to itself: only a lock file inside the site folder would reach it, which the export does
-      // not keep among the site's files.
-      reach->skip = QStringLiteral("a FUSE view of the folder itself is not reached by the folder's lock");
+      // A FUSE view of the folder itself, which reaches nothing beside the folder and passes no
+      // flock through.
+      if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        reach->skip = QStringLiteral("no FUSE here (/dev/fuse)");
+        return;
+      }
+      if (!Ran(QStringLiteral("bindfs"), {QStringLiteral("--no-allow-other"), shared, reach->name}, &said)) {
+        reach->skip = QStringLiteral("no FUSE view can be mounted here: ") + said;
+        return;
+      }
+      reach->undo.push_back([name = reach->name] {
+        QString ignored;
+        if (!Ran(QStringLiteral("fusermount"), {QStringLiteral("-u"), name}, &ignored))
+          Ran(QStringLiteral("fusermount"), {QStringLiteral("-uz"), name}, &ignored);
+      });
       return;
     }
     case Way::OtherCase: {
@@ -2804,4 +2824,125 @@ TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) 
     EXPECT_EQ(Snapshot(target), expected);
     EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
   }
+}
+
+// However a run of a folder ends (its site in place, its move undone, its build given up, a
+// signal, a kill followed by the next export or by the settling alone), no mark of a run stays in
+// the folder; the mark of a run that is gone, under its own name or the one it was taken aside
+// under, is settled by the next run, and never makes the folder somebody else's.
+TEST(ExportTarget, NoEndOfARunLeavesAMarkInTheFolder) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  // The record of a run that is gone: a process that ended.
+  std::fflush(nullptr);
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const QByteArray goneRecord = "Solvanto build\npid\t" + QByteArray::number(qint64(gone)) + "\nhost\tx\nsince\t2026-01-01T00:00:00Z\nmark\tgone\nrun\tgone\n";
+  const auto plant = [&](const QString& target, const QString& name) {
+    QFile mark(QDir(target).filePath(name));
+    return mark.open(QIODevice::WriteOnly) && mark.write(goneRecord) == goneRecord.size();
+  };
+  const struct {
+    const char* name;
+    std::function<void(const QString& target)> run;  // from a folder that holds the old site
+    bool newSite;                                    // the folder ends with the new site, else the old one
+    Tree others = {};                                // and these files of other writers
+  } rows[] = {
+      {"its site in place", [](const QString& target) { EXPECT_TRUE(Export(target, kNewSite)); }, true},
+      {"its move undone",
+       [](const QString& target) {
+         // Another writer's file where the move places one, once its first rename is made.
+         ToldHost host;
+         claExportTarget export_(target, kSite);
+         ASSERT_TRUE(export_.HoldsOnlyThisSite());
+         Write(export_.MakeStaging(), kNewSite);
+         trace::gAfterFirstRename = [&] {
+           QFile file(QDir(target).filePath(QStringLiteral("contact.html")));
+           ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+           file.write("written by another");
+         };
+         EXPECT_FALSE(export_.Install());
+         trace::gAfterFirstRename = nullptr;
+       },
+       false, {{"contact.html", "written by another"}}},
+      {"its build given up",
+       [](const QString& target) {
+         claExportTarget export_(target, kSite);
+         ASSERT_TRUE(export_.HoldsOnlyThisSite());
+         Write(export_.MakeStaging(), kNewSite);
+       },
+       false},
+      {"a signal while it builds",
+       [](const QString& target) {
+         std::fflush(nullptr);
+         const pid_t child = ::fork();
+         if (child == 0) {
+           claExportTarget export_(target, kSite);
+           if (!export_.HoldsOnlyThisSite() || !QFileInfo::exists(QDir(target).filePath(claTargetLock::MarkName))) ::_exit(1);
+           export_.MakeStaging();
+           claExportTarget::RemoveStagingsNow();
+           ::_exit(0);
+         }
+         int status = 0;
+         ASSERT_EQ(::waitpid(child, &status, 0), child);
+         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run held no mark: " << status;
+       },
+       false},
+      {"a kill in its move, then the next export",
+       [](const QString& target) {
+         ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
+         EXPECT_EQ(MarksIn(target), QStringList{claTargetLock::MarkName}) << "the killed run held no mark";
+         EXPECT_TRUE(Export(target, kNewSite));
+       },
+       true},
+      {"a kill in its move, then the settling alone",
+       [](const QString& target) {
+         ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
+         claExportTarget::RemoveStale(target);
+       },
+       false},
+      {"a gone run's mark, then the next export",
+       [&](const QString& target) {
+         ASSERT_TRUE(plant(target, claTargetLock::MarkName));
+         EXPECT_TRUE(Export(target, kNewSite));
+       },
+       true},
+      {"a gone run's mark taken aside, then the next export",
+       [&](const QString& target) {
+         ASSERT_TRUE(plant(target, claTargetLock::MarkName + QStringLiteral(".gone-x")));
+         EXPECT_TRUE(Export(target, kNewSite));
+       },
+       true},
+  };
+  const QString clean = temp.filePath(QStringLiteral("clean/site"));
+  ASSERT_TRUE(Export(clean, kOldSite));
+  const Tree old = Snapshot(clean);
+  ASSERT_TRUE(Export(clean, kNewSite));
+  const Tree built = Snapshot(clean);
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("t%1/site").arg(n++));
+    ASSERT_TRUE(Export(target, kOldSite));
+    row.run(target);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(MarksIn(target).isEmpty()) << MarksIn(target).join(u' ').toStdString();
+    Tree expected = row.newSite ? built : old;
+    expected.insert(row.others);
+    EXPECT_EQ(Snapshot(target), expected);
+    EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  }
+
+  // A folder that holds nothing but a gone run's mark is empty: any site goes in without a word.
+  const QString empty = temp.filePath(QStringLiteral("empty/site"));
+  ASSERT_TRUE(QDir().mkpath(empty));
+  ASSERT_TRUE(plant(empty, claTargetLock::MarkName));
+  {
+    claExportTarget export_(empty, kSite + 1);
+    EXPECT_TRUE(export_.HoldsOnlyThisSite()) << "the mark made the folder somebody else's";
+  }
+  EXPECT_TRUE(MarksIn(empty).isEmpty()) << MarksIn(empty).join(u' ').toStdString();
 }
