@@ -2117,7 +2117,8 @@ TEST(ExportTargetChild, DISABLED_BuildsAsTheCommandLineDoes) {
     say(refusal.Message());
     std::_Exit(1);
   }
-  Write(staging, stopAfter > 0 ? kFirstRun : kSecondRun);
+  // The second of a pair that pauses too builds the second site.
+  Write(staging, stopAfter > 0 && qEnvironmentVariable("SOLVANTO_TEST_SITE") != u"second" ? kFirstRun : kSecondRun);
   const bool installed = export_.Install();
   export_.DiscardStaging();
   say(installed ? QStringLiteral("Built into ") + target : QStringLiteral("not built"));
@@ -2378,6 +2379,7 @@ enum class Way { Link, BindMount, FuseView, OtherCase };
 struct NameRow {
   const char* name;
   Way way;
+  bool bothPause = false;  // the second build pauses in its move too
 };
 
 class AnotherNameOfTheFolder : public ::testing::TestWithParam<NameRow> {};
@@ -2486,7 +2488,8 @@ void Make(Way way, const QString& root, Reach* reach) {
 
 // The first build paused in its move (SIGSTOP), the second into the same folder by another name
 // of it: a link, a bind mount, a FUSE view, another case on a file system that folds case. The
-// second waits or refuses in words, never goes on beside it; the folder ends one site, whole.
+// second waits or refuses in words, never goes on beside it; where it pauses in its move too, it
+// comes to its move only once the first is over. The folder ends one site, whole.
 TEST_P(AnotherNameOfTheFolder, WaitsForThePausedBuildAndTheFolderEndsOneSite) {
   const NameRow& row = GetParam();
   QTemporaryDir temp;
@@ -2524,12 +2527,14 @@ TEST_P(AnotherNameOfTheFolder, WaitsForThePausedBuildAndTheFolderEndsOneSite) {
   firstBuild.start(QCoreApplication::applicationFilePath(), child);
   ASSERT_TRUE(firstBuild.waitForStarted(kServerStart.ms)) << firstBuild.errorString().toStdString();
   const pid_t paused = pid_t(firstBuild.processId());
-  const auto stopped = [&] {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(paused));
+  // Whether the process `pid` stands paused (in its move, where the builds pause themselves).
+  const auto stands = [](qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return false;
     const QByteArray text = stat.readAll();
     return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
   };
+  const auto stopped = [&] { return stands(paused); };
   ASSERT_TRUE(WaitFor([&] { return stopped() || firstBuild.state() == QProcess::NotRunning; }, kPublishRun, "the first build to pause"));
   ASSERT_TRUE(stopped()) << "the first build ended before it paused in its move: " << firstBuild.readAllStandardOutput().toStdString();
   auto goOn = qScopeGuard([&] {
@@ -2540,15 +2545,33 @@ TEST_P(AnotherNameOfTheFolder, WaitsForThePausedBuildAndTheFolderEndsOneSite) {
   QProcess other;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("SOLVANTO_TEST_TARGET"), reach.name);
+  if (row.bothPause) {
+    env.insert(QStringLiteral("SOLVANTO_TEST_STOP_AFTER"), QStringLiteral("2"));
+    env.insert(QStringLiteral("SOLVANTO_TEST_SITE"), QStringLiteral("second"));
+  }
   other.setProcessEnvironment(env);
   other.start(QCoreApplication::applicationFilePath(), child);
   ASSERT_TRUE(other.waitForStarted(kServerStart.ms)) << other.errorString().toStdString();
+  auto secondGoesOn = qScopeGuard([&] {
+    ::kill(pid_t(other.processId()), SIGCONT);
+    other.waitForFinished(kPublishRun.ms);
+  });
   QByteArray told;
   EXPECT_TRUE(SaysItWaits(other, reach.name, &told)) << "the second build went on beside the paused one: " << told.toStdString();
+  // Never in its move while the first stands in its own.
+  EXPECT_FALSE(stands(other.processId())) << "the second build paused in its move beside the first";
 
   goOn.dismiss();
   ::kill(paused, SIGCONT);
   ASSERT_TRUE(firstBuild.waitForFinished(kPublishRun.ms));
+  if (row.bothPause) {
+    // The second comes to its move only now, and pauses there; then it goes on.
+    EXPECT_TRUE(WaitFor([&] { return stands(other.processId()) || other.state() == QProcess::NotRunning; }, kPublishRun,
+                        "the second build to pause in its move"));
+    EXPECT_TRUE(stands(other.processId())) << "the second build ended before it paused in its move";
+    ::kill(pid_t(other.processId()), SIGCONT);
+  }
+  secondGoesOn.dismiss();
   ASSERT_TRUE(other.waitForFinished(kPublishRun.ms));
   told += other.readAllStandardOutput();
   const QByteArray firstTold = firstBuild.readAllStandardOutput();
@@ -2561,11 +2584,16 @@ TEST_P(AnotherNameOfTheFolder, WaitsForThePausedBuildAndTheFolderEndsOneSite) {
   // file shows apart for a while.
   EXPECT_EQ(Snapshot(reach.name), secondBuilt ? second : first) << "the folder holds a mix of the two builds' sites";
   EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  EXPECT_TRUE(MarksIn(reach.name).isEmpty()) << MarksIn(reach.name).join(u' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(ExportTarget, AnotherNameOfTheFolder,
                          ::testing::Values(NameRow{"Link", Way::Link}, NameRow{"BindMount", Way::BindMount},
-                                           NameRow{"FuseView", Way::FuseView}, NameRow{"OtherCaseOnExfat", Way::OtherCase}),
+                                           NameRow{"FuseView", Way::FuseView}, NameRow{"OtherCaseOnExfat", Way::OtherCase},
+                                           NameRow{"LinkBothPaused", Way::Link, true},
+                                           NameRow{"BindMountBothPaused", Way::BindMount, true},
+                                           NameRow{"FuseViewBothPaused", Way::FuseView, true},
+                                           NameRow{"OtherCaseOnExfatBothPaused", Way::OtherCase, true}),
                          [](const ::testing::TestParamInfo<NameRow>& info) { return std::string(info.param.name); });
 
 // The lock file of a folder that a build holds is removed, replaced by another file, or made a
