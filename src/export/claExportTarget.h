@@ -26,7 +26,8 @@ class claHeldByTarget;
 // One run writes a target at a time: a run takes the target (Take, or the first of
 // HoldsOnlyThisSite, MakeStaging and Install) with a lock on a file beside it (".TARGET.solvanto-lock")
 // that the kernel holds for the run's process until the run lets go (DiscardStaging, the
-// destructor) or the process ends, however (a signal; a paused process holds it still). The lock
+// destructor) or the process ends, however (a signal; a paused process holds it still), and with
+// a mark inside it that every name of the folder reaches (claTargetLock), no part of the site. The lock
 // decides, not the names of the folders beside the target: runs of this process, of another one
 // and of another machine sharing the folder alike. A run that finds the target taken waits for
 // the other (Take) or is refused in words naming it.
