@@ -2731,21 +2731,9 @@ bool WaitsOnLock(pid_t pid, const QString& path) {
 }
 }  // namespace
 
-// A settling of what an ended run left holds the folder: a build that meets it is told that it
-// waits for a clean-up, not for another build; the window's Export (its folder judged on the
-// window's thread, the build folder made on the build's) is not refused: it waits for the
-// settling and goes in.
-TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) {
-  QTemporaryDir temp;
-  ASSERT_TRUE(temp.isValid());
-  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
-  ASSERT_FALSE(Host().TempFolder().isEmpty());
-  {
-  const QString target = temp.filePath(QStringLiteral("site"));
-  ASSERT_TRUE(Export(target, kOldSite));
-  ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
-
-  // The settling, by another process, paused while it holds the folder.
+// A settling of `target` by another process, paused (SIGSTOP) once it holds the folder and
+// before it puts the folder right, which it does when it goes on; 0 where it did not take it.
+pid_t PausedSettling(const QString& target) {
   std::fflush(nullptr);
   const pid_t settling = ::fork();
   if (settling == 0) {
@@ -2753,44 +2741,37 @@ TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) 
     QString other;
     if (lock.Take(&other, nullptr) != claTargetLock::Taken::Yes) ::_exit(1);
     ::raise(SIGSTOP);
+    claTargetSettling::SettleAll(target, true);
     ::_exit(0);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(settling, &status, WUNTRACED), settling);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "the settling did not take the folder";
-  auto goOn = qScopeGuard([&] {
-    ::kill(settling, SIGCONT);
-    ::waitpid(settling, &status, 0);
-  });
-  {
-    claTargetLock build(target);
-    QString told;
-    const std::function<void(const QString&)> waiting = [&](const QString& text) {
-      told = text;
-      ::kill(settling, SIGCONT);
-    };
-    EXPECT_EQ(build.Take(&told, &waiting), claTargetLock::Taken::Yes);
-    const QString settlingText = Multilingual::GetString(QStringLiteral("ProjectExportWaitingForSettle"), QDir::toNativeSeparators(target), QString())
-                                     .section(u'(', 0, 0);
-    EXPECT_TRUE(told.startsWith(settlingText)) << told.toStdString();
-  }
-  goOn.dismiss();
-  ASSERT_EQ(::waitpid(settling, &status, 0), settling);
-  }
+  if (::waitpid(settling, &status, WUNTRACED) == settling && WIFSTOPPED(status)) return settling;
+  ::kill(settling, SIGKILL);
+  ::waitpid(settling, nullptr, 0);
+  return 0;
+}
 
-  // Again, met by the window's Export, however the two meet: the folder is judged once the
-  // settling is over.
+// A settling of what an ended run left holds the folder: a build that meets it is told that it
+// waits for a clean-up, not for another build; the window's Export (its folder judged on the
+// window's thread, the build folder made on the build's) is not refused: it waits for the
+// settling and goes in, the folder judged once the settling is over, however the two meet.
+TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
   const QString clean = temp.filePath(QStringLiteral("clean/site"));
   ASSERT_TRUE(Export(clean, kOldSite));
   ASSERT_TRUE(Export(clean, kNewSite));
   const Tree expected = Snapshot(clean);
-  enum class Meets { WhileTheBuildWaits, BeforeTheBuildFolderIsMade };
+  enum class Meets { TheLock, WhileTheBuildWaits, BeforeTheBuildFolderIsMade };
   const struct {
     const char* name;
     Meets meets;
   } rows[] = {
-      {"the settling ends while the build waits for it", Meets::WhileTheBuildWaits},
-      {"the settling ends before the build folder is made", Meets::BeforeTheBuildFolderIsMade},
+      {"a build's lock waits, told that it waits for a clean-up", Meets::TheLock},
+      {"the settling ends while the Export's build waits for it", Meets::WhileTheBuildWaits},
+      {"the settling ends before the Export's build folder is made", Meets::BeforeTheBuildFolderIsMade},
   };
   int n = 0;
   for (const auto& row : rows) {
@@ -2798,24 +2779,26 @@ TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) 
     const QString target = temp.filePath(QStringLiteral("t%1/site").arg(n++));
     ASSERT_TRUE(Export(target, kOldSite));
     ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
-    // The settling, by another process, paused while it holds the folder, before it puts it right.
-    std::fflush(nullptr);
-    const pid_t settling = ::fork();
-    if (settling == 0) {
-      claTargetLock lock(target, claTargetLock::Kind::Settle);
-      QString other;
-      if (lock.Take(&other, nullptr) != claTargetLock::Taken::Yes) ::_exit(1);
-      ::raise(SIGSTOP);
-      claTargetSettling::SettleAll(target, true);
-      ::_exit(0);
-    }
+    const pid_t settling = PausedSettling(target);
+    ASSERT_NE(settling, 0) << "the settling did not take the folder";
     int status = 0;
-    ASSERT_EQ(::waitpid(settling, &status, WUNTRACED), settling);
-    ASSERT_TRUE(WIFSTOPPED(status)) << "the settling did not take the folder";
     auto ends = qScopeGuard([&] {
       ::kill(settling, SIGCONT);
       ::waitpid(settling, &status, 0);
     });
+    if (row.meets == Meets::TheLock) {
+      claTargetLock build(target);
+      QString told;
+      const std::function<void(const QString&)> waiting = [&](const QString& text) {
+        told = text;
+        ::kill(settling, SIGCONT);
+      };
+      EXPECT_EQ(build.Take(&told, &waiting), claTargetLock::Taken::Yes);
+      const QString settlingText =
+          Multilingual::GetString(QStringLiteral("ProjectExportWaitingForSettle"), QDir::toNativeSeparators(target), QString()).section(u'(', 0, 0);
+      EXPECT_TRUE(told.startsWith(settlingText)) << told.toStdString();
+      continue;
+    }
     ToldHost host;
     claExportTarget export_(target, kSite);
     EXPECT_TRUE(export_.HoldsOnlyThisSite());
