@@ -31,10 +31,10 @@ using namespace claTarget;
 const QString claExportTarget::ListingName = QStringLiteral("solvanto_export.txt");
 
 namespace {
-// What the user is told of a lock of `target` that cannot be taken (`why`).
-QString BrokenText(const QString& target, const QString& why) {
+// What the user is told of a lock of `target` that cannot be taken at `place` (`why`).
+QString BrokenText(const QString& target, const QString& place, const QString& why) {
   return Multilingual::GetString(QStringLiteral("ProjectExportLockBroken"), QDir::toNativeSeparators(target),
-                                 QDir::toNativeSeparators(claTargetLock::Path(target)), why);
+                                 QDir::toNativeSeparators(place), why);
 }
 
 // The WebsiteId and paths of a listing file; false when there is none or it is not one.
@@ -224,10 +224,10 @@ void claExportTarget::Take(const std::function<void(const QString&)>& waiting) {
       break;
     case claTargetLock::Taken::Denied:
       mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportLockDenied"), QDir::toNativeSeparators(mFolder),
-                                         QDir::toNativeSeparators(claTargetLock::Path(mFolder)), other);
+                                         QDir::toNativeSeparators(mLock.Place()), other);
       break;
     case claTargetLock::Taken::Broken:
-      mRefusal = BrokenText(mFolder, other);
+      mRefusal = BrokenText(mFolder, mLock.Place(), other);
       break;
     case claTargetLock::Taken::Busy:
     case claTargetLock::Taken::NoFolder:
@@ -258,11 +258,11 @@ bool claExportTarget::Holds() {
       mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportTakenByOther"), QDir::toNativeSeparators(mFolder), other);
       return false;
     case claTargetLock::Taken::Broken:
-      mRefusal = BrokenText(mFolder, other);
+      mRefusal = BrokenText(mFolder, mLock.Place(), other);
       return false;
     case claTargetLock::Taken::Denied:
       mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportLockDenied"), QDir::toNativeSeparators(mFolder),
-                                         QDir::toNativeSeparators(claTargetLock::Path(mFolder)), other);
+                                         QDir::toNativeSeparators(mLock.Place()), other);
       return false;
   }
   return false;

@@ -208,8 +208,10 @@ QString claTargetLock::Path(const QString& target) {
 claTargetLock::Taken claTargetLock::Take(QString* other, const std::function<void(const QString&)>* waiting) {
   if (mFd >= 0) return Taken::Yes;
   mBusySettling = false;
+  mPlace = Path(mTarget);
   const Taken file = TakeFile(other, waiting);
   if (file != Taken::Yes) return file;
+  mPlace = QDir(mTarget).filePath(MarkName);
   const Taken folder = TakeOwnFolder(other, waiting);
   if (folder != Taken::Yes) {
     LetGo();

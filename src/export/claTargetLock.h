@@ -64,6 +64,8 @@ class claTargetLock {
   // telling `waiting` whom it waits for (again whenever that changes).
   Taken Take(QString* other, const std::function<void(const QString&)>* waiting);
   bool Held() const { return mFd >= 0; }
+  // The place that the last Denied or Broken answer of Take is about: the lock file, or the mark.
+  const QString& Place() const { return mPlace; }
   // Whether the run that holds the lock Take last answered Busy for is a settling.
   bool BusyWithSettling() const { return mBusySettling; }
   // Locks `folder` as the target's own (the build folder that becomes the target in one rename,
@@ -89,6 +91,7 @@ class claTargetLock {
   QByteArray mPath;     // the lock file's path, for letting go without asking for memory
   QByteArray mRun;      // what names this hold in the record, among the holds of this process
   int mSlot = -1;       // where LetGoAllNow finds it, -1 for nowhere
+  QString mPlace;
   bool mBusySettling = false;
   bool mWrote = false;  // its record is written
 

@@ -2644,31 +2644,47 @@ TEST(ExportTarget, ALockFileLostWhileHeldLetsNoSecondBuildInAndStopsTheFirst) {
   }
 }
 
-// What stands at the lock file's place is no lock file (a folder, a link): the folder is refused
-// in words that name the place, never built into without a lock.
+// What stands at the lock file's place, or at the mark's in the folder, is no lock file (a
+// folder, a link): the folder is refused in words that name the place, never built into without
+// a lock.
 TEST(ExportTarget, ALockPlaceThatHoldsNoLockFileRefusesTheFolderInWords) {
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const auto mark = [](const QString& target) { return QDir(target).filePath(claTargetLock::MarkName); };
   const struct {
     const char* name;
-    std::function<bool(const QString& lock)> stand;
+    std::function<QString(const QString& target)> place;  // where it stands; the folder holds a site for the mark's
+    std::function<bool(const QString& place)> stand;
   } rows[] = {
-      {"a folder", [](const QString& lock) { return QDir().mkdir(lock); }},
-      {"a link", [&](const QString& lock) { return QFile::link(temp.filePath(QStringLiteral("elsewhere")), lock); }},
+      {"a folder at the lock file's", &LockBeside, [](const QString& place) { return QDir().mkdir(place); }},
+      {"a link at the lock file's", &LockBeside,
+       [&](const QString& place) { return QFile::link(temp.filePath(QStringLiteral("elsewhere")), place); }},
+      {"a folder at the mark's", mark, [](const QString& place) { return QDir().mkdir(place); }},
+      {"a link at the mark's", mark, [&](const QString& place) { return QFile::link(temp.filePath(QStringLiteral("elsewhere")), place); }},
   };
   int n = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const QString target = temp.filePath(QStringLiteral("t%1/site").arg(n++));
+    const QString place = row.place(target);
+    const bool inside = place.startsWith(target + u'/');
     ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
-    ASSERT_TRUE(row.stand(LockBeside(target)));
-    claExportTarget export_(target, kSite);
-    export_.Take({});
-    export_.HoldsOnlyThisSite();
-    EXPECT_TRUE(export_.Refusal().contains(QDir::toNativeSeparators(LockBeside(target)))) << export_.Refusal().toStdString();
-    EXPECT_THROW(export_.MakeStaging(), claFileSystemException);
-    EXPECT_FALSE(QFileInfo::exists(target));
+    if (inside) ASSERT_TRUE(Export(target, kOldSite));
+    const Tree before = inside ? Snapshot(target) : Tree();
+    ASSERT_TRUE(row.stand(place));
+    {
+      claExportTarget export_(target, kSite);
+      export_.Take({});
+      export_.HoldsOnlyThisSite();
+      EXPECT_TRUE(export_.Refusal().contains(QDir::toNativeSeparators(place))) << export_.Refusal().toStdString();
+      EXPECT_THROW(export_.MakeStaging(), claFileSystemException);
+    }
+    if (inside) {
+      EXPECT_EQ(Snapshot(target), before);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(target));
+    }
     EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
   }
 }
