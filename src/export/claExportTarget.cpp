@@ -355,15 +355,16 @@ bool claExportTarget::Install() {
     Host().Error(mRefusal);
     return false;
   }
-  // The lock is whole, and the folder there now is the one it holds: a folder made at the
-  // target's place since (the first build's) is taken too, or the move does not go in.
-  if (const QString lost = mLock.Lost(); !lost.isEmpty()) {
-    Host().Error(lost);
-    return false;
-  }
+  // The folder there now is the one the lock holds: a folder made at the target's place since
+  // (the first build's, or one that replaced the target) is taken and marked too, or the move
+  // does not go in; and the lock is whole.
   if (mLock.Held() && Exists(mFolder) && !mLock.TakeFolder(mFolder)) {
     Host().Error(Multilingual::GetString(QStringLiteral("ProjectExportTakenByOther"), QDir::toNativeSeparators(mFolder),
                                          Multilingual::GetString(QStringLiteral("ProjectExportOtherRunOtherName"))));
+    return false;
+  }
+  if (const QString lost = mLock.Lost(); !lost.isEmpty()) {
+    Host().Error(lost);
     return false;
   }
   QStringList files;

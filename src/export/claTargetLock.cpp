@@ -429,14 +429,32 @@ bool claTargetLock::TakeFolder(const QString& folder) {
     ::close(fd);
     return true;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const bool busy = errno == EWOULDBLOCK;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (!locked && errno == EWOULDBLOCK) {
     ::close(fd);
-    if (busy) return false;
-  } else {
+    return false;
+  }
+  // The folder there now is another than the one marked (it was replaced since): the mark leaves
+  // the one that is no longer the target's, and goes into this one.
+  if (folder == mTarget && mMarkFd >= 0) {
+    struct stat mark {}, there {};
+    if (!(::fstat(mMarkFd, &mark) == 0 && ::lstat(mMarkPath.constData(), &there) == 0 && SameItem(mark, there))) {
+      struct stat left {};
+      const QByteArray name = QFile::encodeName(MarkName);
+      if (mFolderFd >= 0 && ::fstatat(mFolderFd, name.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0 && SameItem(left, mark)) {
+        [[maybe_unused]] const int cut = ::ftruncate(mMarkFd, 0);
+        ::unlinkat(mFolderFd, name.constData(), 0);
+      }
+      if (mSlot < 0 || gLocks[mSlot].markFd.exchange(-1, std::memory_order_acq_rel) >= 0 || mMarkPath.size() >= PATH_MAX) ::close(mMarkFd);
+      mMarkFd = -1;
+    }
+  }
+  if (locked) {
     // The folder locked before (the target the build folder replaced) is no longer the target's.
     if (mFolderFd >= 0) ::close(mFolderFd);
     mFolderFd = fd;
+  } else {
+    ::close(fd);
   }
   if (folder != mTarget) return true;
   QString other;

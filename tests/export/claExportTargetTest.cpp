@@ -2603,19 +2603,24 @@ TEST(ExportTarget, ALockFileLostWhileHeldLetsNoSecondBuildInAndStopsTheFirst) {
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const auto removed = [](const QString& lock) { return QFile::remove(lock); };
+  const auto replaced = [](const QString& lock) {
+    const QString other = lock + QStringLiteral(".new");
+    QFile file(other);
+    return file.open(QIODevice::WriteOnly) && file.write("somebody's\n") > 0 && (file.close(), true) &&
+           ::rename(QFile::encodeName(other).constData(), QFile::encodeName(lock).constData()) == 0;
+  };
+  const auto mark = [](const QString& target) { return QDir(target).filePath(claTargetLock::MarkName); };
   const struct {
     const char* name;
+    std::function<QString(const QString& target)> place;  // of what is lost
     std::function<bool(const QString& lock)> lose;
   } rows[] = {
-      {"removed", [](const QString& lock) { return QFile::remove(lock); }},
-      {"replaced",
-       [](const QString& lock) {
-         const QString other = lock + QStringLiteral(".new");
-         QFile file(other);
-         return file.open(QIODevice::WriteOnly) && file.write("somebody's\n") > 0 && (file.close(), true) &&
-                ::rename(QFile::encodeName(other).constData(), QFile::encodeName(lock).constData()) == 0;
-       }},
-      {"made a folder", [](const QString& lock) { return QFile::remove(lock) && QDir().mkdir(lock); }},
+      {"removed", &LockBeside, removed},
+      {"replaced", &LockBeside, replaced},
+      {"made a folder", &LockBeside, [](const QString& lock) { return QFile::remove(lock) && QDir().mkdir(lock); }},
+      {"its mark in the folder removed", mark, removed},
+      {"its mark in the folder replaced", mark, replaced},
   };
   int n = 0;
   for (const auto& row : rows) {
@@ -2627,7 +2632,7 @@ TEST(ExportTarget, ALockFileLostWhileHeldLetsNoSecondBuildInAndStopsTheFirst) {
     claExportTarget first(target, kSite);
     ASSERT_TRUE(first.HoldsOnlyThisSite());
     Write(first.MakeStaging(), kNewSite);
-    ASSERT_TRUE(row.lose(LockBeside(target)));
+    ASSERT_TRUE(row.lose(row.place(target)));
 
     claExportTarget second(target, kSite);
     second.HoldsOnlyThisSite();
@@ -2638,7 +2643,7 @@ TEST(ExportTarget, ALockFileLostWhileHeldLetsNoSecondBuildInAndStopsTheFirst) {
     first.DiscardStaging();
     const QString told = host.told.join(u'\n');
     EXPECT_TRUE(told.contains(Multilingual::GetString(QStringLiteral("ProjectExportLockLost"), QDir::toNativeSeparators(target),
-                                                      QDir::toNativeSeparators(LockBeside(target)))))
+                                                      QDir::toNativeSeparators(row.place(target)))))
         << told.toStdString();
     EXPECT_EQ(Snapshot(target), before);
   }
@@ -2972,4 +2977,31 @@ TEST(ExportTarget, NoEndOfARunLeavesAMarkInTheFolder) {
     EXPECT_TRUE(export_.HoldsOnlyThisSite()) << "the mark made the folder somebody else's";
   }
   EXPECT_TRUE(MarksIn(empty).isEmpty()) << MarksIn(empty).join(u' ').toStdString();
+}
+
+// The folder is replaced while its build runs (moved away, another made at its place): the mark
+// goes with the lock into the folder there now, for the whole move, and neither folder keeps one.
+TEST(ExportTarget, TheMarkGoesIntoAFolderThatReplacedTheTargetDuringTheBuild) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QString target = temp.filePath(QStringLiteral("site"));
+  const QString away = temp.filePath(QStringLiteral("away"));
+  ASSERT_TRUE(Export(target, kOldSite));
+  ToldHost host;
+  bool marked = false;
+  {
+    claExportTarget export_(target, kSite);
+    ASSERT_TRUE(export_.HoldsOnlyThisSite());
+    Write(export_.MakeStaging(), kNewSite);
+    ASSERT_EQ(::rename(QFile::encodeName(target).constData(), QFile::encodeName(away).constData()), 0);
+    ASSERT_TRUE(QDir().mkdir(target));
+    trace::gAfterFirstRename = [&] { marked = MarksIn(target) == QStringList{claTargetLock::MarkName}; };
+    EXPECT_TRUE(export_.Install()) << host.told.join(u'\n').toStdString();
+    trace::gAfterFirstRename = nullptr;
+  }
+  EXPECT_TRUE(marked) << "the folder at the target's place was moved into unmarked";
+  EXPECT_TRUE(MarksIn(target).isEmpty()) << MarksIn(target).join(u' ').toStdString();
+  EXPECT_TRUE(MarksIn(away).isEmpty()) << "the replaced folder kept the mark: " << MarksIn(away).join(u' ').toStdString();
+  EXPECT_EQ(Snapshot(target).value(QStringLiteral("index.html")), kNewSite.value(QStringLiteral("index.html")));
 }
