@@ -31,10 +31,10 @@ using namespace claTarget;
 const QString claExportTarget::ListingName = QStringLiteral("solvanto_export.txt");
 
 namespace {
-// What the user is told of a lock of `target` that cannot be taken (`why`).
-QString BrokenText(const QString& target, const QString& why) {
+// What the user is told of a lock of `target` that cannot be taken at `place` (`why`).
+QString BrokenText(const QString& target, const QString& place, const QString& why) {
   return Multilingual::GetString(QStringLiteral("ProjectExportLockBroken"), QDir::toNativeSeparators(target),
-                                 QDir::toNativeSeparators(claTargetLock::Path(target)), why);
+                                 QDir::toNativeSeparators(place), why);
 }
 
 // The WebsiteId and paths of a listing file; false when there is none or it is not one.
@@ -224,10 +224,10 @@ void claExportTarget::Take(const std::function<void(const QString&)>& waiting) {
       break;
     case claTargetLock::Taken::Denied:
       mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportLockDenied"), QDir::toNativeSeparators(mFolder),
-                                         QDir::toNativeSeparators(claTargetLock::Path(mFolder)), other);
+                                         QDir::toNativeSeparators(mLock.Place()), other);
       break;
     case claTargetLock::Taken::Broken:
-      mRefusal = BrokenText(mFolder, other);
+      mRefusal = BrokenText(mFolder, mLock.Place(), other);
       break;
     case claTargetLock::Taken::Busy:
     case claTargetLock::Taken::NoFolder:
@@ -258,11 +258,11 @@ bool claExportTarget::Holds() {
       mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportTakenByOther"), QDir::toNativeSeparators(mFolder), other);
       return false;
     case claTargetLock::Taken::Broken:
-      mRefusal = BrokenText(mFolder, other);
+      mRefusal = BrokenText(mFolder, mLock.Place(), other);
       return false;
     case claTargetLock::Taken::Denied:
       mRefusal = Multilingual::GetString(QStringLiteral("ProjectExportLockDenied"), QDir::toNativeSeparators(mFolder),
-                                         QDir::toNativeSeparators(claTargetLock::Path(mFolder)), other);
+                                         QDir::toNativeSeparators(mLock.Place()), other);
       return false;
   }
   return false;
@@ -274,16 +274,22 @@ void claExportTarget::LetGo() {
 }
 
 bool claExportTarget::HoldsOnlyThisSite() {
-  // Another run holds the target: whatever the folder holds now is its work under way.
-  if (!Holds()) return true;
-  return Judge();
+  // Another run holds the target: whatever the folder holds now is its work under way. What is
+  // judged before this run holds the target (none holds it yet: its parent is not there) may
+  // change before it does; the judgement that counts is made under the lock.
+  const bool holds = Holds();
+  mJudgeLater = !(holds && (mLock.Held() || mFree));
+  return holds ? Judge() : true;
 }
 
 bool claExportTarget::Judge() {
   // An export ended part way is settled before the folder is judged: its listing may be in the
   // trash folder beside it.
   SettleBeside();
-  if (!QFileInfo(mFolder).isDir() || QDir(mFolder).isEmpty(kEverything)) return true;
+  if (!QFileInfo(mFolder).isDir()) return true;
+  QStringList names = QDir(mFolder).entryList(kEverything);
+  names.removeIf(&claTargetLock::IsMarkName);
+  if (names.isEmpty()) return true;
   qint64 listedId = 0;
   QSet<QString> listed;
   if (!ReadListing(QDir(mFolder).filePath(ListingName), &listedId, &listed) || listedId != mWebsiteId) return false;
@@ -293,14 +299,13 @@ bool claExportTarget::Judge() {
 
 QString claExportTarget::MakeStaging() {
   claHost::MakeFolder(QFileInfo(mFolder).absolutePath());
+  // The folder is judged under the lock, once a settling that held it has put it right (waited
+  // for here, or over before this look): with somebody else's files in it and nobody's word, the
+  // export does not go in.
+  bool judge = std::exchange(mJudgeLater, false);
   if (!Holds() && std::exchange(mAwaitSettling, false)) {
-    // The folder is judged once the settling has put it right: with somebody else's files in it
-    // and nobody's word, the export does not go in.
     Take({});
-    if (Holds() && !Judge() && !mConsented) {
-      const QString text = Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"), QDir::toNativeSeparators(mFolder));
-      throw claFileSystemException(text, mFolder, text, EEXIST);
-    }
+    judge = true;
   }
   if (!Holds()) {
     const QString why = mRefusal.isEmpty() ? Multilingual::GetString(QStringLiteral("ProjectExportTakenByOther"), QDir::toNativeSeparators(mFolder),
@@ -308,8 +313,13 @@ QString claExportTarget::MakeStaging() {
                                            : mRefusal;
     throw claFileSystemException(why, mFolder, why, EBUSY);
   }
-  // What builds of this target left that were ended before they could remove it.
-  SettleBeside();
+  if (judge && !Judge() && !mConsented) {
+    const QString text = Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"), QDir::toNativeSeparators(mFolder));
+    throw claFileSystemException(text, mFolder, text, EEXIST);
+  }
+  // What builds of this target left that were ended before they could remove it (settled by the
+  // judgement just made, where one was).
+  if (!judge) SettleBeside();
   claTargetSettling::Record(mFolder);
   mStaging = MakeSibling(mFolder, kStagingTag, &mSlot);
   if (mStaging.isEmpty())
@@ -345,15 +355,16 @@ bool claExportTarget::Install() {
     Host().Error(mRefusal);
     return false;
   }
-  // The lock is whole, and the folder there now is the one it holds: a folder made at the
-  // target's place since (the first build's) is taken too, or the move does not go in.
-  if (const QString lost = mLock.Lost(); !lost.isEmpty()) {
-    Host().Error(lost);
-    return false;
-  }
+  // The folder there now is the one the lock holds: a folder made at the target's place since
+  // (the first build's, or one that replaced the target) is taken and marked too, or the move
+  // does not go in; and the lock is whole.
   if (mLock.Held() && Exists(mFolder) && !mLock.TakeFolder(mFolder)) {
     Host().Error(Multilingual::GetString(QStringLiteral("ProjectExportTakenByOther"), QDir::toNativeSeparators(mFolder),
                                          Multilingual::GetString(QStringLiteral("ProjectExportOtherRunOtherName"))));
+    return false;
+  }
+  if (const QString lost = mLock.Lost(); !lost.isEmpty()) {
+    Host().Error(lost);
     return false;
   }
   QStringList files;

@@ -26,7 +26,8 @@ class claHeldByTarget;
 // One run writes a target at a time: a run takes the target (Take, or the first of
 // HoldsOnlyThisSite, MakeStaging and Install) with a lock on a file beside it (".TARGET.solvanto-lock")
 // that the kernel holds for the run's process until the run lets go (DiscardStaging, the
-// destructor) or the process ends, however (a signal; a paused process holds it still). The lock
+// destructor) or the process ends, however (a signal; a paused process holds it still), and with
+// a mark inside it that every name of the folder reaches (claTargetLock), no part of the site. The lock
 // decides, not the names of the folders beside the target: runs of this process, of another one
 // and of another machine sharing the folder alike. A run that finds the target taken waits for
 // the other (Take) or is refused in words naming it.
@@ -66,7 +67,8 @@ class claExportTarget {
   // Whether the folder is missing, empty, or holds an earlier export of this site (whose listing
   // is read then); false when it holds somebody else's files, which only the user's word lets
   // the export go in among (Consent). True, without a look, when another run holds the target:
-  // MakeStaging then refuses, naming it.
+  // MakeStaging then refuses, naming it, or, where a settling held it, judges the folder once
+  // it holds the target itself, and refuses it in words where it holds somebody else's files.
   bool HoldsOnlyThisSite();
   void Consent() { mConsented = true; }
 
@@ -139,6 +141,9 @@ class claExportTarget {
   claTargetLock mLock;    // held while this run holds the target
   bool mFree = false;     // the folder beside the target holds no lock: the run goes without one
   bool mAwaitSettling = false;  // a settling held the target: MakeStaging waits for it
+  // HoldsOnlyThisSite answered before this run held the target: MakeStaging judges the folder
+  // once it holds it, whatever it met on the way.
+  bool mJudgeLater = false;
   QString mRefusal;
 
   // Whether this run holds the target (or goes without a lock), taking it without waiting.

@@ -2,6 +2,7 @@
 
 #include "claServerFileNames.h"
 #include "claSqlDateTime.h"
+#include "claTargetLock.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -16,6 +17,8 @@ bool claSolvantoInfoFile::IsPublishedName(const QString& name) {
                                      QStringLiteral(".idea"),      QStringLiteral(".vscode"),  QStringLiteral("Thumbs.db")};
   if (name.isEmpty() || name == u"." || name == u"..") return false;
   if (kTools.contains(name)) return false;
+  // A run's mark in a folder it writes (one copied into the site among them).
+  if (claTargetLock::IsMarkName(name)) return false;
   // Backups and swap and lock files of editors.
   if (name.endsWith(u'~') || name.startsWith(QStringLiteral(".#")) || name.startsWith(QStringLiteral("._"))) return false;
   if (name.startsWith(u'.') && (name.endsWith(QStringLiteral(".swp")) || name.endsWith(QStringLiteral(".swo")))) return false;

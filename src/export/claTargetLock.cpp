@@ -43,6 +43,8 @@ struct LockSlot {
   pid_t process = 0;        // that holds it: a child forked meanwhile holds none of its own
   char path[PATH_MAX] = {};
   char run[32] = {};        // the hold's name in its record
+  std::atomic<int> markFd{-1};  // the mark in the folder, -1 while there is none
+  char markPath[PATH_MAX] = {};
 };
 LockSlot gLocks[8];
 
@@ -64,6 +66,7 @@ int RegisterLock(const QByteArray& path, const QByteArray& run, int fd) {
 
 void ReleaseLock(int index) {
   if (index < 0) return;
+  gLocks[index].markFd.store(-1, std::memory_order_release);
   gLocks[index].fd.store(-1, std::memory_order_release);
   gLocks[index].claimed.store(false, std::memory_order_release);
 }
@@ -178,7 +181,23 @@ void LetGoOf(const char* path, int fd) {
 
 bool SameItem(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// How long a mark without a record may be one whose run is between its create and its write.
+constexpr int kRecordlessSeconds = 5;
+
+// Whether the mark seen as `status`, holding no record, is still young enough to be one being
+// written; by the file system's own clock, in either direction (a clock set back).
+bool BeingWritten(const struct stat& status) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const qint64 age = qint64(now.tv_sec) - qint64(status.st_ctim.tv_sec);
+  return age < kRecordlessSeconds && age > -kRecordlessSeconds;
+}
+
 }  // namespace
+
+const QString claTargetLock::MarkName = QStringLiteral(".solvanto-writing");
+
+bool claTargetLock::IsMarkName(const QString& name) { return name == MarkName || name.startsWith(MarkName + u'.'); }
 
 QString claTargetLock::Path(const QString& target) {
   // The folder's name once links are resolved: a link to it names the same file.
@@ -189,11 +208,108 @@ QString claTargetLock::Path(const QString& target) {
 claTargetLock::Taken claTargetLock::Take(QString* other, const std::function<void(const QString&)>* waiting) {
   if (mFd >= 0) return Taken::Yes;
   mBusySettling = false;
+  mPlace = Path(mTarget);
   const Taken file = TakeFile(other, waiting);
   if (file != Taken::Yes) return file;
+  mPlace = QDir(mTarget).filePath(MarkName);
   const Taken folder = TakeOwnFolder(other, waiting);
-  if (folder != Taken::Yes) LetGo();
-  return folder;
+  if (folder != Taken::Yes) {
+    LetGo();
+    return folder;
+  }
+  const Taken mark = TakeMark(other, waiting);
+  if (mark != Taken::Yes) LetGo();
+  return mark;
+}
+
+claTargetLock::Taken claTargetLock::TakeMark(QString* other, const std::function<void(const QString&)>* waiting) {
+  if (mMarkFd >= 0) return Taken::Yes;
+  // Not there yet: the build folder that becomes it in one rename is reached by no other name.
+  const QByteArray folder = QFile::encodeName(mTarget);
+  const claTarget::Handle dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.Open()) return Taken::Yes;
+  const QByteArray name = QFile::encodeName(MarkName);
+  for (;;) {
+    const int made = ::openat(dir.Fd(), name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (made >= 0) {
+      const QByteArray record = LockRecord(mKind, mRun);
+      if (::pwrite(made, record.constData(), size_t(record.size()), 0) != record.size()) {
+        const int error = errno;
+        ::unlinkat(dir.Fd(), name.constData(), 0);
+        ::close(made);
+        *other = claSystemError::Text(error ? error : EIO);
+        return Taken::Broken;
+      }
+      mMarkFd = made;
+      mMarkPath = folder + '/' + name;
+      if (mSlot >= 0 && mMarkPath.size() < PATH_MAX) {
+        std::memcpy(gLocks[mSlot].markPath, mMarkPath.constData(), size_t(mMarkPath.size()) + 1);
+        gLocks[mSlot].markFd.store(made, std::memory_order_release);
+      }
+      // What a run ended while it took a gone run's mark aside left under another name.
+      QDir named(QFile::decodeName(folder));
+      for (const QString& left : named.entryList({MarkName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QByteArray leftName = QFile::encodeName(left);
+        const claTarget::Handle leftFd(::openat(dir.Fd(), leftName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (leftFd.Open() && ::fstat(leftFd.Fd(), &status) == 0 && S_ISREG(status.st_mode) && !Holder::Of(leftFd.Fd()).Live() &&
+            (status.st_size > 0 || !BeingWritten(status)))
+          ::unlinkat(dir.Fd(), leftName.constData(), 0);
+      }
+      return Taken::Yes;
+    }
+    const int error = errno;
+    if (error != EEXIST) {
+      // A folder this run may not create a file in takes no move of this run either: its first
+      // step fails, in words. Anything else (a full disk, where renames still go) stops the run.
+      if (error == EACCES || error == EPERM || error == EROFS) return Taken::Yes;
+      *other = claSystemError::Text(error);
+      return Taken::Broken;
+    }
+    const claTarget::Handle seen(::openat(dir.Fd(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!seen.Open()) {
+      if (errno == ENOENT) continue;
+      *other = claSystemError::Text(errno);
+      return errno == EACCES ? Taken::Denied : Taken::Broken;
+    }
+    struct stat status {};
+    if (::fstat(seen.Fd(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      *other = claSystemError::Text(EISDIR);
+      return Taken::Broken;
+    }
+    const Holder holder = Holder::Of(seen.Fd());
+    const bool recordless = holder.pid <= 0 && status.st_size == 0;
+    if (holder.Live() || (recordless && BeingWritten(status))) {
+      *other = holder.Text();
+      if (!waiting) {
+        mBusySettling = holder.settle;
+        return Taken::Busy;
+      }
+      (*waiting)(WaitingText(mTarget, *other, holder.settle));
+      if (recordless) {
+        ::poll(nullptr, 0, 100);
+      } else {
+        AwaitEnd(holder.pid);
+      }
+      continue;
+    }
+    // A gone run's: taken aside under this run's own name first, so that of two runs that judged
+    // it, one alone removes it; a mark that another run made meanwhile goes back to its place.
+    const QByteArray aside = name + ".gone-" + mRun;
+    if (::renameat(dir.Fd(), name.constData(), dir.Fd(), aside.constData()) != 0) {
+      if (errno == ENOENT) continue;
+      *other = claSystemError::Text(errno);
+      return Taken::Broken;
+    }
+    struct stat moved {};
+    if (::fstatat(dir.Fd(), aside.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && SameItem(moved, status)) {
+      ::unlinkat(dir.Fd(), aside.constData(), 0);
+      continue;
+    }
+    if (::renameat2(dir.Fd(), aside.constData(), dir.Fd(), name.constData(), RENAME_NOREPLACE) != 0 && (errno == EINVAL || errno == ENOSYS) &&
+        !claTarget::ExistsAt(dir.Fd(), name))
+      ::renameat(dir.Fd(), aside.constData(), dir.Fd(), name.constData());
+  }
 }
 
 claTargetLock::Taken claTargetLock::TakeFile(QString* other, const std::function<void(const QString&)>* waiting) {
@@ -313,15 +429,36 @@ bool claTargetLock::TakeFolder(const QString& folder) {
     ::close(fd);
     return true;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const bool busy = errno == EWOULDBLOCK;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (!locked && errno == EWOULDBLOCK) {
     ::close(fd);
-    return !busy;
+    return false;
   }
-  // The folder locked before (the target the build folder replaced) is no longer the target's.
-  if (mFolderFd >= 0) ::close(mFolderFd);
-  mFolderFd = fd;
-  return true;
+  // The folder there now is another than the one marked (it was replaced since): the mark leaves
+  // the one that is no longer the target's, and goes into this one.
+  if (folder == mTarget && mMarkFd >= 0) {
+    struct stat mark {}, there {};
+    if (!(::fstat(mMarkFd, &mark) == 0 && ::lstat(mMarkPath.constData(), &there) == 0 && SameItem(mark, there))) {
+      struct stat left {};
+      const QByteArray name = QFile::encodeName(MarkName);
+      if (mFolderFd >= 0 && ::fstatat(mFolderFd, name.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0 && SameItem(left, mark)) {
+        [[maybe_unused]] const int cut = ::ftruncate(mMarkFd, 0);
+        ::unlinkat(mFolderFd, name.constData(), 0);
+      }
+      if (mSlot < 0 || gLocks[mSlot].markFd.exchange(-1, std::memory_order_acq_rel) >= 0 || mMarkPath.size() >= PATH_MAX) ::close(mMarkFd);
+      mMarkFd = -1;
+    }
+  }
+  if (locked) {
+    // The folder locked before (the target the build folder replaced) is no longer the target's.
+    if (mFolderFd >= 0) ::close(mFolderFd);
+    mFolderFd = fd;
+  } else {
+    ::close(fd);
+  }
+  if (folder != mTarget) return true;
+  QString other;
+  return TakeMark(&other, nullptr) == Taken::Yes;
 }
 
 QString claTargetLock::Lost() const {
@@ -334,13 +471,25 @@ QString claTargetLock::Lost() const {
     const Holder holder = Holder::Of(mFd);
     whole = holder.run.isEmpty() || holder.run == mRun;
   }
-  if (whole) return {};
+  if (!whole)
+    return Multilingual::GetString(QStringLiteral("ProjectExportLockLost"), QDir::toNativeSeparators(mTarget),
+                                   QDir::toNativeSeparators(QFile::decodeName(mPath)));
+  if (mMarkFd < 0) return {};
+  struct stat mark {}, there {};
+  if (::fstat(mMarkFd, &mark) == 0 && mark.st_nlink > 0 && ::lstat(mMarkPath.constData(), &there) == 0 && SameItem(mark, there) &&
+      Holder::Of(mMarkFd).run == mRun)
+    return {};
   return Multilingual::GetString(QStringLiteral("ProjectExportLockLost"), QDir::toNativeSeparators(mTarget),
-                                 QDir::toNativeSeparators(QFile::decodeName(mPath)));
+                                 QDir::toNativeSeparators(QFile::decodeName(mMarkPath)));
 }
 
 void claTargetLock::LetGo() {
+  // The mark goes first: a run that takes the file next finds none of this run's in the folder.
   // Taken from LetGoAllNow first: either lets go of it, never both.
+  if (mMarkFd >= 0 && (mSlot < 0 || gLocks[mSlot].markFd.exchange(-1, std::memory_order_acq_rel) >= 0 ||
+                       mMarkPath.size() >= PATH_MAX))
+    LetGoOf(mMarkPath.constData(), mMarkFd);
+  mMarkFd = -1;
   if (mFd >= 0 && (mSlot < 0 || gLocks[mSlot].fd.exchange(-1, std::memory_order_acq_rel) >= 0)) LetGoOf(mPath.constData(), mFd);
   ReleaseLock(std::exchange(mSlot, -1));
   mFd = -1;
@@ -349,6 +498,8 @@ void claTargetLock::LetGo() {
 
 void claTargetLock::LetGoAllNow() {
   for (LockSlot& slot : gLocks)
-    if (slot.process == ::getpid())
+    if (slot.process == ::getpid()) {
+      if (const int mark = slot.markFd.exchange(-1, std::memory_order_acq_rel); mark >= 0) LetGoOf(slot.markPath, mark);
       if (const int fd = slot.fd.exchange(-1, std::memory_order_acq_rel); fd >= 0) LetGoOf(slot.path, fd);
+    }
 }

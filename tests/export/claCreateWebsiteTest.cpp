@@ -621,7 +621,7 @@ TEST_F(AddressTokens, OutsideAPublishRunTheAddressIsWrittenAsItIs) {
 }
 
 // The site's dot-files are its own (".htaccess" keeps a folder unlisted) and are listed; what
-// version control and editors leave beside them is not, nor walked.
+// version control and editors leave beside them is not, nor walked, nor a run's mark.
 TEST_F(AddressTokens, TheManifestListsTheSitesDotFilesButNotToolFiles) {
   auto c = Context();
   QDir().mkpath(Out() + "/.hidden");
@@ -630,6 +630,8 @@ TEST_F(AddressTokens, TheManifestListsTheSitesDotFilesButNotToolFiles) {
   QDir().mkpath(Out() + "/.git");
   WriteFile(Out() + "/.git/config", "x");
   WriteFile(Out() + "/.DS_Store", "x");
+  WriteFile(Out() + "/.solvanto-writing", "x");
+  WriteFile(Out() + "/.hidden/.solvanto-writing.gone-x", "x");
   WriteFile(Out() + "/index.html~", "x");
   WriteFile(Out() + "/index.html", "x");
   claSolvantoInfoFile manifest;

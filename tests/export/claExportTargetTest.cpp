@@ -190,12 +190,14 @@ namespace {
 // lines are sorted: two builds list the same files in the order their folders give them.
 using Tree = QMap<QString, QByteArray>;
 
+// The site a folder holds: a run's mark in it is none of the site's (Beside names one a run left).
 Tree Snapshot(const QString& root) {
   Tree tree;
   QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
     const QString rel = QDir(root).relativeFilePath(path);
+    if (claTargetLock::IsMarkName(rel)) continue;
     if (QFileInfo(path).isDir()) {
       tree.insert(rel + u'/', {});
       continue;
@@ -232,6 +234,13 @@ QStringList Beside(const QString& target) {
   const QFileInfo info(target);
   return QDir(info.absolutePath())
       .entryList({u'.' + info.fileName() + QStringLiteral(".solvanto-export*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The marks in `target` that its runs make while they hold it, left there.
+QStringList MarksIn(const QString& target) {
+  QStringList marks = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  marks.removeIf([](const QString& name) { return !claTargetLock::IsMarkName(name); });
+  return marks;
 }
 
 constexpr qint64 kSite = 4711;
@@ -2108,7 +2117,8 @@ TEST(ExportTargetChild, DISABLED_BuildsAsTheCommandLineDoes) {
     say(refusal.Message());
     std::_Exit(1);
   }
-  Write(staging, stopAfter > 0 ? kFirstRun : kSecondRun);
+  // The second of a pair that pauses too builds the second site.
+  Write(staging, stopAfter > 0 && qEnvironmentVariable("SOLVANTO_TEST_SITE") != u"second" ? kFirstRun : kSecondRun);
   const bool installed = export_.Install();
   export_.DiscardStaging();
   say(installed ? QStringLiteral("Built into ") + target : QStringLiteral("not built"));
@@ -2369,6 +2379,7 @@ enum class Way { Link, BindMount, FuseView, OtherCase };
 struct NameRow {
   const char* name;
   Way way;
+  bool bothPause = false;  // the second build pauses in its move too
 };
 
 class AnotherNameOfTheFolder : public ::testing::TestWithParam<NameRow> {};
@@ -2413,10 +2424,21 @@ void Make(Way way, const QString& root, Reach* reach) {
         });
         return;
       }
-      // A FUSE view of the folder itself reaches nothing beside the folder and keeps its locks
-      // to itself: only a lock file inside the site folder would reach it, which the export does
-      // not keep among the site's files.
-      reach->skip = QStringLiteral("a FUSE view of the folder itself is not reached by the folder's lock");
+      // A FUSE view of the folder itself, which reaches nothing beside the folder and passes no
+      // flock through.
+      if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        reach->skip = QStringLiteral("no FUSE here (/dev/fuse)");
+        return;
+      }
+      if (!Ran(QStringLiteral("bindfs"), {QStringLiteral("--no-allow-other"), shared, reach->name}, &said)) {
+        reach->skip = QStringLiteral("no FUSE view can be mounted here: ") + said;
+        return;
+      }
+      reach->undo.push_back([name = reach->name] {
+        QString ignored;
+        if (!Ran(QStringLiteral("fusermount"), {QStringLiteral("-u"), name}, &ignored))
+          Ran(QStringLiteral("fusermount"), {QStringLiteral("-uz"), name}, &ignored);
+      });
       return;
     }
     case Way::OtherCase: {
@@ -2466,7 +2488,8 @@ void Make(Way way, const QString& root, Reach* reach) {
 
 // The first build paused in its move (SIGSTOP), the second into the same folder by another name
 // of it: a link, a bind mount, a FUSE view, another case on a file system that folds case. The
-// second waits or refuses in words, never goes on beside it; the folder ends one site, whole.
+// second waits or refuses in words, never goes on beside it; where it pauses in its move too, it
+// comes to its move only once the first is over. The folder ends one site, whole.
 TEST_P(AnotherNameOfTheFolder, WaitsForThePausedBuildAndTheFolderEndsOneSite) {
   const NameRow& row = GetParam();
   QTemporaryDir temp;
@@ -2504,12 +2527,14 @@ TEST_P(AnotherNameOfTheFolder, WaitsForThePausedBuildAndTheFolderEndsOneSite) {
   firstBuild.start(QCoreApplication::applicationFilePath(), child);
   ASSERT_TRUE(firstBuild.waitForStarted(kServerStart.ms)) << firstBuild.errorString().toStdString();
   const pid_t paused = pid_t(firstBuild.processId());
-  const auto stopped = [&] {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(paused));
+  // Whether the process `pid` stands paused (in its move, where the builds pause themselves).
+  const auto stands = [](qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return false;
     const QByteArray text = stat.readAll();
     return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
   };
+  const auto stopped = [&] { return stands(paused); };
   ASSERT_TRUE(WaitFor([&] { return stopped() || firstBuild.state() == QProcess::NotRunning; }, kPublishRun, "the first build to pause"));
   ASSERT_TRUE(stopped()) << "the first build ended before it paused in its move: " << firstBuild.readAllStandardOutput().toStdString();
   auto goOn = qScopeGuard([&] {
@@ -2520,15 +2545,33 @@ TEST_P(AnotherNameOfTheFolder, WaitsForThePausedBuildAndTheFolderEndsOneSite) {
   QProcess other;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("SOLVANTO_TEST_TARGET"), reach.name);
+  if (row.bothPause) {
+    env.insert(QStringLiteral("SOLVANTO_TEST_STOP_AFTER"), QStringLiteral("2"));
+    env.insert(QStringLiteral("SOLVANTO_TEST_SITE"), QStringLiteral("second"));
+  }
   other.setProcessEnvironment(env);
   other.start(QCoreApplication::applicationFilePath(), child);
   ASSERT_TRUE(other.waitForStarted(kServerStart.ms)) << other.errorString().toStdString();
+  auto secondGoesOn = qScopeGuard([&] {
+    ::kill(pid_t(other.processId()), SIGCONT);
+    other.waitForFinished(kPublishRun.ms);
+  });
   QByteArray told;
   EXPECT_TRUE(SaysItWaits(other, reach.name, &told)) << "the second build went on beside the paused one: " << told.toStdString();
+  // Never in its move while the first stands in its own.
+  EXPECT_FALSE(stands(other.processId())) << "the second build paused in its move beside the first";
 
   goOn.dismiss();
   ::kill(paused, SIGCONT);
   ASSERT_TRUE(firstBuild.waitForFinished(kPublishRun.ms));
+  if (row.bothPause) {
+    // The second comes to its move only now, and pauses there; then it goes on.
+    EXPECT_TRUE(WaitFor([&] { return stands(other.processId()) || other.state() == QProcess::NotRunning; }, kPublishRun,
+                        "the second build to pause in its move"));
+    EXPECT_TRUE(stands(other.processId())) << "the second build ended before it paused in its move";
+    ::kill(pid_t(other.processId()), SIGCONT);
+  }
+  secondGoesOn.dismiss();
   ASSERT_TRUE(other.waitForFinished(kPublishRun.ms));
   told += other.readAllStandardOutput();
   const QByteArray firstTold = firstBuild.readAllStandardOutput();
@@ -2541,11 +2584,16 @@ TEST_P(AnotherNameOfTheFolder, WaitsForThePausedBuildAndTheFolderEndsOneSite) {
   // file shows apart for a while.
   EXPECT_EQ(Snapshot(reach.name), secondBuilt ? second : first) << "the folder holds a mix of the two builds' sites";
   EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  EXPECT_TRUE(MarksIn(reach.name).isEmpty()) << MarksIn(reach.name).join(u' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(ExportTarget, AnotherNameOfTheFolder,
                          ::testing::Values(NameRow{"Link", Way::Link}, NameRow{"BindMount", Way::BindMount},
-                                           NameRow{"FuseView", Way::FuseView}, NameRow{"OtherCaseOnExfat", Way::OtherCase}),
+                                           NameRow{"FuseView", Way::FuseView}, NameRow{"OtherCaseOnExfat", Way::OtherCase},
+                                           NameRow{"LinkBothPaused", Way::Link, true},
+                                           NameRow{"BindMountBothPaused", Way::BindMount, true},
+                                           NameRow{"FuseViewBothPaused", Way::FuseView, true},
+                                           NameRow{"OtherCaseOnExfatBothPaused", Way::OtherCase, true}),
                          [](const ::testing::TestParamInfo<NameRow>& info) { return std::string(info.param.name); });
 
 // The lock file of a folder that a build holds is removed, replaced by another file, or made a
@@ -2555,19 +2603,24 @@ TEST(ExportTarget, ALockFileLostWhileHeldLetsNoSecondBuildInAndStopsTheFirst) {
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const auto removed = [](const QString& lock) { return QFile::remove(lock); };
+  const auto replaced = [](const QString& lock) {
+    const QString other = lock + QStringLiteral(".new");
+    QFile file(other);
+    return file.open(QIODevice::WriteOnly) && file.write("somebody's\n") > 0 && (file.close(), true) &&
+           ::rename(QFile::encodeName(other).constData(), QFile::encodeName(lock).constData()) == 0;
+  };
+  const auto mark = [](const QString& target) { return QDir(target).filePath(claTargetLock::MarkName); };
   const struct {
     const char* name;
+    std::function<QString(const QString& target)> place;  // of what is lost
     std::function<bool(const QString& lock)> lose;
   } rows[] = {
-      {"removed", [](const QString& lock) { return QFile::remove(lock); }},
-      {"replaced",
-       [](const QString& lock) {
-         const QString other = lock + QStringLiteral(".new");
-         QFile file(other);
-         return file.open(QIODevice::WriteOnly) && file.write("somebody's\n") > 0 && (file.close(), true) &&
-                ::rename(QFile::encodeName(other).constData(), QFile::encodeName(lock).constData()) == 0;
-       }},
-      {"made a folder", [](const QString& lock) { return QFile::remove(lock) && QDir().mkdir(lock); }},
+      {"removed", &LockBeside, removed},
+      {"replaced", &LockBeside, replaced},
+      {"made a folder", &LockBeside, [](const QString& lock) { return QFile::remove(lock) && QDir().mkdir(lock); }},
+      {"its mark in the folder removed", mark, removed},
+      {"its mark in the folder replaced", mark, replaced},
   };
   int n = 0;
   for (const auto& row : rows) {
@@ -2579,7 +2632,7 @@ TEST(ExportTarget, ALockFileLostWhileHeldLetsNoSecondBuildInAndStopsTheFirst) {
     claExportTarget first(target, kSite);
     ASSERT_TRUE(first.HoldsOnlyThisSite());
     Write(first.MakeStaging(), kNewSite);
-    ASSERT_TRUE(row.lose(LockBeside(target)));
+    ASSERT_TRUE(row.lose(row.place(target)));
 
     claExportTarget second(target, kSite);
     second.HoldsOnlyThisSite();
@@ -2590,37 +2643,53 @@ TEST(ExportTarget, ALockFileLostWhileHeldLetsNoSecondBuildInAndStopsTheFirst) {
     first.DiscardStaging();
     const QString told = host.told.join(u'\n');
     EXPECT_TRUE(told.contains(Multilingual::GetString(QStringLiteral("ProjectExportLockLost"), QDir::toNativeSeparators(target),
-                                                      QDir::toNativeSeparators(LockBeside(target)))))
+                                                      QDir::toNativeSeparators(row.place(target)))))
         << told.toStdString();
     EXPECT_EQ(Snapshot(target), before);
   }
 }
 
-// What stands at the lock file's place is no lock file (a folder, a link): the folder is refused
-// in words that name the place, never built into without a lock.
+// What stands at the lock file's place, or at the mark's in the folder, is no lock file (a
+// folder, a link): the folder is refused in words that name the place, never built into without
+// a lock.
 TEST(ExportTarget, ALockPlaceThatHoldsNoLockFileRefusesTheFolderInWords) {
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const auto mark = [](const QString& target) { return QDir(target).filePath(claTargetLock::MarkName); };
   const struct {
     const char* name;
-    std::function<bool(const QString& lock)> stand;
+    std::function<QString(const QString& target)> place;  // where it stands; the folder holds a site for the mark's
+    std::function<bool(const QString& place)> stand;
   } rows[] = {
-      {"a folder", [](const QString& lock) { return QDir().mkdir(lock); }},
-      {"a link", [&](const QString& lock) { return QFile::link(temp.filePath(QStringLiteral("elsewhere")), lock); }},
+      {"a folder at the lock file's", &LockBeside, [](const QString& place) { return QDir().mkdir(place); }},
+      {"a link at the lock file's", &LockBeside,
+       [&](const QString& place) { return QFile::link(temp.filePath(QStringLiteral("elsewhere")), place); }},
+      {"a folder at the mark's", mark, [](const QString& place) { return QDir().mkdir(place); }},
+      {"a link at the mark's", mark, [&](const QString& place) { return QFile::link(temp.filePath(QStringLiteral("elsewhere")), place); }},
   };
   int n = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const QString target = temp.filePath(QStringLiteral("t%1/site").arg(n++));
+    const QString place = row.place(target);
+    const bool inside = place.startsWith(target + u'/');
     ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
-    ASSERT_TRUE(row.stand(LockBeside(target)));
-    claExportTarget export_(target, kSite);
-    export_.Take({});
-    export_.HoldsOnlyThisSite();
-    EXPECT_TRUE(export_.Refusal().contains(QDir::toNativeSeparators(LockBeside(target)))) << export_.Refusal().toStdString();
-    EXPECT_THROW(export_.MakeStaging(), claFileSystemException);
-    EXPECT_FALSE(QFileInfo::exists(target));
+    if (inside) ASSERT_TRUE(Export(target, kOldSite));
+    const Tree before = inside ? Snapshot(target) : Tree();
+    ASSERT_TRUE(row.stand(place));
+    {
+      claExportTarget export_(target, kSite);
+      export_.Take({});
+      export_.HoldsOnlyThisSite();
+      EXPECT_TRUE(export_.Refusal().contains(QDir::toNativeSeparators(place))) << export_.Refusal().toStdString();
+      EXPECT_THROW(export_.MakeStaging(), claFileSystemException);
+    }
+    if (inside) {
+      EXPECT_EQ(Snapshot(target), before);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(target));
+    }
     EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
   }
 }
@@ -2664,24 +2733,28 @@ TEST(ExportTarget, AMoveWalksWhatItPlacedBeforeItIsDoneAndUndoesAMix) {
   EXPECT_TRUE(told.contains(QDir::toNativeSeparators(QFileInfo(target).absoluteDir().filePath(beside.front())))) << told.toStdString();
 }
 
-// A settling of what an ended run left holds the folder: a build that meets it is told that it
-// waits for a clean-up, not for another build; the window's Export (its folder judged on the
-// window's thread, the build folder made on the build's) is not refused: it waits for the
-// settling and goes in.
-TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) {
-  QTemporaryDir temp;
-  ASSERT_TRUE(temp.isValid());
-  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
-  ASSERT_FALSE(Host().TempFolder().isEmpty());
-  const QString target = temp.filePath(QStringLiteral("site"));
-  ASSERT_TRUE(Export(target, kOldSite));
-  ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
-  const QString clean = temp.filePath(QStringLiteral("clean/site"));
-  ASSERT_TRUE(Export(clean, kOldSite));
-  ASSERT_TRUE(Export(clean, kNewSite));
-  const Tree expected = Snapshot(clean);
+namespace {
+// Whether a thread of the process `pid` waits for the flock on the file `path` (its line in
+// /proc/locks is one of a waiter, "->", on that file's inode).
+bool WaitsOnLock(pid_t pid, const QString& path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return false;
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return false;
+  const QByteArray inode = ':' + QByteArray::number(quint64(status.st_ino)) + ' ';
+  for (const QByteArray& line : locks.readAll().split('\n')) {
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.size() > 6 && words[1] == "->" && words[2] == "FLOCK" && words[5] == QByteArray::number(qint64(pid)) &&
+        QByteArray(words[6] + ' ').endsWith(inode))
+      return true;
+  }
+  return false;
+}
+}  // namespace
 
-  // The settling, by another process, paused while it holds the folder.
+// A settling of `target` by another process, paused (SIGSTOP) once it holds the folder and
+// before it puts the folder right, which it does when it goes on; 0 where it did not take it.
+pid_t PausedSettling(const QString& target) {
   std::fflush(nullptr);
   const pid_t settling = ::fork();
   if (settling == 0) {
@@ -2689,69 +2762,246 @@ TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) 
     QString other;
     if (lock.Take(&other, nullptr) != claTargetLock::Taken::Yes) ::_exit(1);
     ::raise(SIGSTOP);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(settling, &status, WUNTRACED), settling);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "the settling did not take the folder";
-  auto goOn = qScopeGuard([&] {
-    ::kill(settling, SIGCONT);
-    ::waitpid(settling, &status, 0);
-  });
-  {
-    claTargetLock build(target);
-    QString told;
-    const std::function<void(const QString&)> waiting = [&](const QString& text) {
-      told = text;
-      ::kill(settling, SIGCONT);
-    };
-    EXPECT_EQ(build.Take(&told, &waiting), claTargetLock::Taken::Yes);
-    const QString settlingText = Multilingual::GetString(QStringLiteral("ProjectExportWaitingForSettle"), QDir::toNativeSeparators(target), QString())
-                                     .section(u'(', 0, 0);
-    EXPECT_TRUE(told.startsWith(settlingText)) << told.toStdString();
-  }
-  goOn.dismiss();
-  ASSERT_EQ(::waitpid(settling, &status, 0), settling);
-
-  // Again, met by the window's Export.
-  std::fflush(nullptr);
-  const pid_t again = ::fork();
-  if (again == 0) {
-    claTargetLock lock(target, claTargetLock::Kind::Settle);
-    QString other;
-    if (lock.Take(&other, nullptr) != claTargetLock::Taken::Yes) ::_exit(1);
-    ::raise(SIGSTOP);
     claTargetSettling::SettleAll(target, true);
     ::_exit(0);
   }
-  ASSERT_EQ(::waitpid(again, &status, WUNTRACED), again);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "the settling did not take the folder";
-  auto ends = qScopeGuard([&] {
-    ::kill(again, SIGCONT);
-    ::waitpid(again, &status, 0);
-  });
-  ToldHost host;
-  claExportTarget export_(target, kSite);
-  export_.HoldsOnlyThisSite();
-  EXPECT_TRUE(export_.Refusal().isEmpty()) << "the Export was refused: " << export_.Refusal().toStdString();
-  QString staging, thrown;
-  std::thread builder([&] {
-    try {
-      staging = export_.MakeStaging();
-    } catch (const claException& e) {
-      thrown = e.Message();
+  int status = 0;
+  if (::waitpid(settling, &status, WUNTRACED) == settling && WIFSTOPPED(status)) return settling;
+  ::kill(settling, SIGKILL);
+  ::waitpid(settling, nullptr, 0);
+  return 0;
+}
+
+// A settling of what an ended run left holds the folder: a build that meets it is told that it
+// waits for a clean-up, not for another build; the window's Export (its folder judged on the
+// window's thread, the build folder made on the build's) is not refused: it waits for the
+// settling and goes in, the folder judged once the settling is over, however the two meet.
+TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString clean = temp.filePath(QStringLiteral("clean/site"));
+  ASSERT_TRUE(Export(clean, kOldSite));
+  ASSERT_TRUE(Export(clean, kNewSite));
+  const Tree expected = Snapshot(clean);
+  enum class Meets { TheLock, WhileTheBuildWaits, BeforeTheBuildFolderIsMade };
+  const struct {
+    const char* name;
+    Meets meets;
+  } rows[] = {
+      {"a build's lock waits, told that it waits for a clean-up", Meets::TheLock},
+      {"the settling ends while the Export's build waits for it", Meets::WhileTheBuildWaits},
+      {"the settling ends before the Export's build folder is made", Meets::BeforeTheBuildFolderIsMade},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("t%1/site").arg(n++));
+    ASSERT_TRUE(Export(target, kOldSite));
+    ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
+    const pid_t settling = PausedSettling(target);
+    ASSERT_NE(settling, 0) << "the settling did not take the folder";
+    int status = 0;
+    auto ends = qScopeGuard([&] {
+      ::kill(settling, SIGCONT);
+      ::waitpid(settling, &status, 0);
+    });
+    if (row.meets == Meets::TheLock) {
+      claTargetLock build(target);
+      QString told;
+      const std::function<void(const QString&)> waiting = [&](const QString& text) {
+        told = text;
+        ::kill(settling, SIGCONT);
+      };
+      EXPECT_EQ(build.Take(&told, &waiting), claTargetLock::Taken::Yes);
+      const QString settlingText =
+          Multilingual::GetString(QStringLiteral("ProjectExportWaitingForSettle"), QDir::toNativeSeparators(target), QString()).section(u'(', 0, 0);
+      EXPECT_TRUE(told.startsWith(settlingText)) << told.toStdString();
+      continue;
     }
-  });
-  // It waits for the settling, which then goes on and ends.
-  ::kill(again, SIGCONT);
-  ends.dismiss();
-  ASSERT_EQ(::waitpid(again, &status, 0), again);
-  builder.join();
-  ASSERT_TRUE(thrown.isEmpty()) << thrown.toStdString();
-  ASSERT_FALSE(staging.isEmpty());
-  Write(staging, kNewSite);
-  EXPECT_TRUE(export_.Install()) << host.told.join(u'\n').toStdString();
-  export_.DiscardStaging();
-  EXPECT_EQ(Snapshot(target), expected);
-  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+    ToldHost host;
+    claExportTarget export_(target, kSite);
+    EXPECT_TRUE(export_.HoldsOnlyThisSite());
+    EXPECT_TRUE(export_.Refusal().isEmpty()) << "the Export was refused: " << export_.Refusal().toStdString();
+    QString staging, thrown;
+    const auto make = [&] {
+      try {
+        staging = export_.MakeStaging();
+      } catch (const claException& e) {
+        thrown = e.Message();
+      }
+    };
+    const auto settled = [&] {
+      ::kill(settling, SIGCONT);
+      ends.dismiss();
+      ASSERT_EQ(::waitpid(settling, &status, 0), settling);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the settling ended with " << status;
+    };
+    if (row.meets == Meets::WhileTheBuildWaits) {
+      std::thread builder(make);
+      const bool waits = WaitFor([&] { return WaitsOnLock(::getpid(), LockBeside(target)); }, kEventTurn, "the build to wait for the settling");
+      settled();
+      builder.join();
+      ASSERT_TRUE(waits);
+    } else {
+      settled();
+      make();
+    }
+    ASSERT_TRUE(thrown.isEmpty()) << thrown.toStdString();
+    ASSERT_FALSE(staging.isEmpty());
+    Write(staging, kNewSite);
+    EXPECT_TRUE(export_.Install()) << host.told.join(u'\n').toStdString();
+    export_.DiscardStaging();
+    EXPECT_EQ(Snapshot(target), expected);
+    EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  }
+}
+
+// However a run of a folder ends (its site in place, its move undone, its build given up, a
+// signal, a kill followed by the next export or by the settling alone), no mark of a run stays in
+// the folder; the mark of a run that is gone, under its own name or the one it was taken aside
+// under, is settled by the next run, and never makes the folder somebody else's.
+TEST(ExportTarget, NoEndOfARunLeavesAMarkInTheFolder) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  // The record of a run that is gone: a process that ended.
+  std::fflush(nullptr);
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const QByteArray goneRecord = "Solvanto build\npid\t" + QByteArray::number(qint64(gone)) + "\nhost\tx\nsince\t2026-01-01T00:00:00Z\nmark\tgone\nrun\tgone\n";
+  const auto plant = [&](const QString& target, const QString& name) {
+    QFile mark(QDir(target).filePath(name));
+    return mark.open(QIODevice::WriteOnly) && mark.write(goneRecord) == goneRecord.size();
+  };
+  const struct {
+    const char* name;
+    std::function<void(const QString& target)> run;  // from a folder that holds the old site
+    bool newSite;                                    // the folder ends with the new site, else the old one
+    Tree others = {};                                // and these files of other writers
+  } rows[] = {
+      {"its site in place", [](const QString& target) { EXPECT_TRUE(Export(target, kNewSite)); }, true},
+      {"its move undone",
+       [](const QString& target) {
+         // Another writer's file where the move places one, once its first rename is made.
+         ToldHost host;
+         claExportTarget export_(target, kSite);
+         ASSERT_TRUE(export_.HoldsOnlyThisSite());
+         Write(export_.MakeStaging(), kNewSite);
+         trace::gAfterFirstRename = [&] {
+           QFile file(QDir(target).filePath(QStringLiteral("contact.html")));
+           ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+           file.write("written by another");
+         };
+         EXPECT_FALSE(export_.Install());
+         trace::gAfterFirstRename = nullptr;
+       },
+       false, {{"contact.html", "written by another"}}},
+      {"its build given up",
+       [](const QString& target) {
+         claExportTarget export_(target, kSite);
+         ASSERT_TRUE(export_.HoldsOnlyThisSite());
+         Write(export_.MakeStaging(), kNewSite);
+       },
+       false},
+      {"a signal while it builds",
+       [](const QString& target) {
+         std::fflush(nullptr);
+         const pid_t child = ::fork();
+         if (child == 0) {
+           claExportTarget export_(target, kSite);
+           if (!export_.HoldsOnlyThisSite() || !QFileInfo::exists(QDir(target).filePath(claTargetLock::MarkName))) ::_exit(1);
+           export_.MakeStaging();
+           claExportTarget::RemoveStagingsNow();
+           ::_exit(0);
+         }
+         int status = 0;
+         ASSERT_EQ(::waitpid(child, &status, 0), child);
+         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run held no mark: " << status;
+       },
+       false},
+      {"a kill in its move, then the next export",
+       [](const QString& target) {
+         ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
+         EXPECT_EQ(MarksIn(target), QStringList{claTargetLock::MarkName}) << "the killed run held no mark";
+         EXPECT_TRUE(Export(target, kNewSite));
+       },
+       true},
+      {"a kill in its move, then the settling alone",
+       [](const QString& target) {
+         ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
+         claExportTarget::RemoveStale(target);
+       },
+       false},
+      {"a gone run's mark, then the next export",
+       [&](const QString& target) {
+         ASSERT_TRUE(plant(target, claTargetLock::MarkName));
+         EXPECT_TRUE(Export(target, kNewSite));
+       },
+       true},
+      {"a gone run's mark taken aside, then the next export",
+       [&](const QString& target) {
+         ASSERT_TRUE(plant(target, claTargetLock::MarkName + QStringLiteral(".gone-x")));
+         EXPECT_TRUE(Export(target, kNewSite));
+       },
+       true},
+  };
+  const QString clean = temp.filePath(QStringLiteral("clean/site"));
+  ASSERT_TRUE(Export(clean, kOldSite));
+  const Tree old = Snapshot(clean);
+  ASSERT_TRUE(Export(clean, kNewSite));
+  const Tree built = Snapshot(clean);
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("t%1/site").arg(n++));
+    ASSERT_TRUE(Export(target, kOldSite));
+    row.run(target);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(MarksIn(target).isEmpty()) << MarksIn(target).join(u' ').toStdString();
+    Tree expected = row.newSite ? built : old;
+    expected.insert(row.others);
+    EXPECT_EQ(Snapshot(target), expected);
+    EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  }
+
+  // A folder that holds nothing but a gone run's mark is empty: any site goes in without a word.
+  const QString empty = temp.filePath(QStringLiteral("empty/site"));
+  ASSERT_TRUE(QDir().mkpath(empty));
+  ASSERT_TRUE(plant(empty, claTargetLock::MarkName));
+  {
+    claExportTarget export_(empty, kSite + 1);
+    EXPECT_TRUE(export_.HoldsOnlyThisSite()) << "the mark made the folder somebody else's";
+  }
+  EXPECT_TRUE(MarksIn(empty).isEmpty()) << MarksIn(empty).join(u' ').toStdString();
+}
+
+// The folder is replaced while its build runs (moved away, another made at its place): the mark
+// goes with the lock into the folder there now, for the whole move, and neither folder keeps one.
+TEST(ExportTarget, TheMarkGoesIntoAFolderThatReplacedTheTargetDuringTheBuild) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QString target = temp.filePath(QStringLiteral("site"));
+  const QString away = temp.filePath(QStringLiteral("away"));
+  ASSERT_TRUE(Export(target, kOldSite));
+  ToldHost host;
+  bool marked = false;
+  {
+    claExportTarget export_(target, kSite);
+    ASSERT_TRUE(export_.HoldsOnlyThisSite());
+    Write(export_.MakeStaging(), kNewSite);
+    ASSERT_EQ(::rename(QFile::encodeName(target).constData(), QFile::encodeName(away).constData()), 0);
+    ASSERT_TRUE(QDir().mkdir(target));
+    trace::gAfterFirstRename = [&] { marked = MarksIn(target) == QStringList{claTargetLock::MarkName}; };
+    EXPECT_TRUE(export_.Install()) << host.told.join(u'\n').toStdString();
+    trace::gAfterFirstRename = nullptr;
+  }
+  EXPECT_TRUE(marked) << "the folder at the target's place was moved into unmarked";
+  EXPECT_TRUE(MarksIn(target).isEmpty()) << MarksIn(target).join(u' ').toStdString();
+  EXPECT_TRUE(MarksIn(away).isEmpty()) << "the replaced folder kept the mark: " << MarksIn(away).join(u' ').toStdString();
+  EXPECT_EQ(Snapshot(target).value(QStringLiteral("index.html")), kNewSite.value(QStringLiteral("index.html")));
 }

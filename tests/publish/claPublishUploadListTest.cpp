@@ -9,7 +9,7 @@ using claServerFileNames::kServerCheck;
 using claServerFileNames::kUpdatingManifest;
 
 // Dot-files of the site go (".htaccess" keeps a folder from being listed); what version control
-// and editors leave beside it does not.
+// and editors leave beside it does not, nor the mark of a run that writes the folder.
 TEST(UploadList, ManifestsGoFirstAndLastAroundTheProbeAndToolFilesStayBehind) {
   QTemporaryDir temp;
   const QString out = temp.filePath("out");
@@ -18,6 +18,8 @@ TEST(UploadList, ManifestsGoFirstAndLastAroundTheProbeAndToolFilesStayBehind) {
   WriteAll(out + "/.index.html.swp", "editor swap");
   WriteAll(out + "/media/a.jpg", "a");
   WriteAll(out + "/.DS_Store", "x");
+  WriteAll(out + "/.solvanto-writing", "a run's mark in a folder it writes");
+  WriteAll(out + "/support/.solvanto-writing.gone-x", "a mark taken aside");
   WriteAll(out + "/.git/config", "[remote] url = secret");
   WriteAll(out + "/.svn/entries", "s");
   WriteAll(out + "/.cache/inner.txt", "c");

@@ -10,15 +10,19 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "claTargetLock.h"
+
 #include <sys/stat.h>
 
 // Every file below `root`, hidden ones too, by its path relative to `root`, with its bytes: what
-// two builds are compared by. A file that cannot be read fails the test.
+// two builds are compared by. A file that cannot be read fails the test. The mark of a run that
+// writes the folder (one a killed run left) is none of the site's files.
 inline QMap<QString, QByteArray> FolderSnapshot(const QString& root) {
   QMap<QString, QByteArray> files;
   QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
+    if (claTargetLock::IsMarkName(it.fileName())) continue;
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     files.insert(QDir(root).relativeFilePath(path), f.readAll());
@@ -35,12 +39,14 @@ struct FileDated {
   }
 };
 
-// Every file below `root`, hidden ones too, by its path relative to `root`, with its inode and date.
+// Every file below `root`, hidden ones too, by its path relative to `root`, with its inode and
+// date; a run's mark left out, as in FolderSnapshot.
 inline QMap<QString, FileDated> FolderDates(const QString& root) {
   QMap<QString, FileDated> dates;
   QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
+    if (claTargetLock::IsMarkName(it.fileName())) continue;
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
       dates.insert(QDir(root).relativeFilePath(path), {status.st_ino, status.st_mtim});
