@@ -641,7 +641,7 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
   mDenied = false;
   DrainAppends();
   for (const BatchFile& file : files) CloseAppendHandle(file.Remote);
-  claSftpUploadBatch batch(mSftp, TimeoutMs);
+  claSftpUploadBatch batch(mSftp, TimeoutMs, &mHandleLimit);
   const auto tell = [this, &told](qsizetype i, const BatchResult& result) {
     if (result.How != claSftpUploadBatch::End::NotConfirmed) return told(i, result);
     BatchResult lost = result;
@@ -994,6 +994,7 @@ void claSftpClient::Disconnect() {
   mAppends.reset();
   if (mSftp) sftp_free(mSftp);
   mSftp = nullptr;
+  mHandleLimit = claSftpUploadBatch::kLimitNotAsked;
   if (mSession) {
     if (ssh_is_connected(mSession)) ssh_disconnect(mSession);
     ssh_free(mSession);

@@ -483,7 +483,7 @@ void claSftpTransport::SendEntry(const Send& entry, std::function<void(Stored)> 
       std::move(done));
 }
 
-int claSftpTransport::EntriesAtOnce() const { return claSftpUploadBatch::kFilesInFlight; }
+int claSftpTransport::EntriesAtOnce() const { return kEntriesAtOnce; }
 
 void claSftpTransport::SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) {
   // On the run's thread: each result as it arrives, none after the connection's end or after the

@@ -24,7 +24,10 @@ struct sftp_session_struct;
 // is made before whatever the list puts inside it after it.
 //
 // What is in flight is bounded by requests (kRequestsInFlight), bytes (kBytesInFlight) and open
-// files (kFilesInFlight); every answer makes room for the next request. The bytes bound what a
+// files (kFilesInFlight); every answer makes room for the next request. A folder holds no handle:
+// the folders of a site go in one round trip, bounded by the requests alone. A batch may name
+// many more files than are in flight: the next opens go as earlier files end, so that a long
+// batch streams, with no round trip lost between the end of one group and the start of the next. The bytes bound what a
 // link holds (2 MB fill 30 ms at over 60 MB/s); the requests bound only the answers awaited, and
 // are many more, as a small file's open, write, size and close carry a few hundred bytes: a
 // batch of small files then goes in two round trips (the opens, then the rest), not three or four.
@@ -42,7 +45,26 @@ class claSftpUploadBatch {
   static constexpr qint64 kRequestBytes = 32 * 1024;
   static constexpr int kRequestsInFlight = 256;
   static constexpr qint64 kBytesInFlight = kRequestBytes * 64;
+  // The files open at once where the server tells no limit of its handles: what every server
+  // of ours has taken.
   static constexpr int kFilesInFlight = 32;
+  // Where it tells one (OpenSSH's "limits@openssh.com", asked once for a session), up to it,
+  // less kHandlesKept for the session's other handles (the manifest kept open for additions), at
+  // most this: 128 small files keep the bytes' bound full at a 60 ms round trip, where each file
+  // waits a round trip for its handle before its writes go.
+  static constexpr int kMostFilesInFlight = 128;
+  static constexpr int kHandlesKept = 2;
+  // While the answer is awaited (its round trip is the first opens'), no more than these: few
+  // enough for any server, whatever it will tell.
+  static constexpr int kFilesBeforeLimit = 8;
+  // The session's memo of the server's limit: kLimitNotAsked, kLimitNotTold, or the handles.
+  static constexpr qint64 kLimitNotAsked = 0;
+  static constexpr qint64 kLimitNotTold = -1;
+  // The files a batch keeps open at once under the limit told.
+  static int FilesAtOnce(qint64 handleLimit);
+  // Entries opened and not yet told (a file told waits for those before it): bounds the memory
+  // and the work of each answer, whatever the batch's length.
+  static constexpr int kEntriesWaiting = kRequestsInFlight;
 
   struct File {
     QString Local;
@@ -67,7 +89,10 @@ class claSftpUploadBatch {
     QString PermissionsError;  // stored, but the server kept its own mode
   };
 
-  claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs);
+  // `handleLimit` is the session's memo of the server's limit on open handles: a batch that finds
+  // it not asked asks it, its request in flight with the first opens, and widens its window once
+  // the answer is in. Without one, the batch keeps its own.
+  claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs, qint64* handleLimit = nullptr);
   ~claSftpUploadBatch();
 
   // Uploads `files` in order. `told(index, result)` comes once for each file, in order, as soon
@@ -81,7 +106,7 @@ class claSftpUploadBatch {
  private:
   struct Slot;
   struct Pending {
-    Slot* To;
+    Slot* To;  // null: the limits asked
     quint8 Type;
     qint64 Bytes;  // of a write
   };
@@ -95,6 +120,9 @@ class claSftpUploadBatch {
   bool Feed(Slot& slot, const std::function<bool()>& stopped);
   bool Request(Slot& slot, quint8 type, const QByteArray& body, qint64 bytes = 0);
   bool ReadAnswer();
+  void AskLimits();
+  // The answer to AskLimits: false when it is out of the protocol.
+  bool LimitsAnswered(quint8 type, const char* data, quint32 size);
   bool Answered(Slot& slot, const Pending& request, quint8 type, const char* at, quint32 length);
   void Refused(Slot& slot, quint32 code, const char* at, quint32 length);
   bool ReadExactly(char* into, quint32 size);
@@ -102,6 +130,9 @@ class claSftpUploadBatch {
 
   sftp_session_struct* mSftp;
   int mTimeoutMs;
+  qint64 mOwnLimit = kLimitNotAsked;
+  qint64* mHandleLimit;
+  int mFilesAtOnce = kFilesInFlight;
   QHash<quint32, Pending> mPending;
   qint64 mBytesOut = 0;
   int mWritesOut = 0;

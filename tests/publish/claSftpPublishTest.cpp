@@ -1007,6 +1007,74 @@ TEST_F(SftpPublish, ABatchEndsWhenASendFailsAtAnyMoment) {
   }
 }
 
+// A batch keeps as many files open at once as the server says it keeps handles (OpenSSH tells
+// it, from the files its process may open), less the session's own: a server that keeps many
+// gets many more than a server that says nothing, and a narrow one is never asked past its
+// limit (each open past it would be refused, and its file fail). Every file arrives whole.
+TEST_F(SftpPublish, ABatchKeepsAsManyFilesOpenAsTheServerSaysItKeeps) {
+  const QString sftpServer = QStandardPaths::findExecutable(QStringLiteral("sftp-server"), {QStringLiteral("/usr/lib/openssh")});
+  ASSERT_FALSE(sftpServer.isEmpty()) << "OpenSSH's sftp-server is not installed";
+  // sftp-server says it keeps the files its process may open, less 5 (its own).
+  constexpr int kNarrowFiles = 24;
+  constexpr int kNarrowHandles = kNarrowFiles - 5;
+  const struct {
+    const char* name;
+    const char* before;  // run by the shell before the server
+    const char* options;
+    int fewestOpen;      // at the busiest moment of the batch
+    int mostOpen;
+  } rows[] = {
+      {"a server that keeps many handles", "", "", claSftpUploadBatch::kFilesInFlight + 1,
+       claSftpUploadBatch::kMostFilesInFlight},
+      {"a server that keeps few", "ulimit -n 24;", "", 2, kNarrowHandles - claSftpUploadBatch::kHandlesKept},
+      {"a server that refuses to tell", "", "-P limits", 2, claSftpUploadBatch::kFilesInFlight},
+  };
+  static_assert(kNarrowFiles == 24, "the row's ulimit");
+  constexpr int kFiles = 300;
+  QList<claSftpUploadBatch::File> files;
+  for (int i = 0; i < kFiles; ++i) {
+    const QString name = QStringLiteral("f%1.bin").arg(i);
+    site.Write(name, QByteArray(100 + 37 * i, char('a' + i % 26)));
+    files.append({site.folder + u'/' + name, remote + u'/' + name, 0644, 0, false});
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    const QString requests = mTemp.filePath(QStringLiteral("requests-%1.log").arg(&row - rows));
+    server.reset();
+    server = std::make_unique<claSshd>(
+        home, ssh, 0, QStringLiteral("%1 exec %2 %3 -e -l VERBOSE 2>>'%4'").arg(row.before, sftpServer, row.options, requests));
+    ASSERT_NE(server->Port, 0);
+    claSftpClient client;
+    client.Host = QStringLiteral("127.0.0.1");
+    client.Port = server->Port;
+    client.User = QStringLiteral("site");
+    client.KnownHostsFile = knownHosts;
+    client.TimeoutMs = 20000;
+    ASSERT_EQ(client.Connect(), claSftpClient::HostKey::FirstSeen);
+    ASSERT_TRUE(client.AcceptHostKey(false));
+    ASSERT_EQ(client.LoginKey(server->UserKey), claSftpClient::KeyLogin::LoggedIn) << client.LastError().toStdString();
+    QList<claSftpUploadBatch::Result> told(kFiles);
+    ASSERT_TRUE(client.UploadBatch(files, [&](qsizetype i, const claSftpUploadBatch::Result& r) { told[i] = r; }))
+        << client.LastError().toStdString();
+    client.Disconnect();
+    for (int i = 0; i < kFiles; ++i) {
+      EXPECT_EQ(told[i].How, claSftpUploadBatch::End::Stored) << i << ": " << told[i].Error.toStdString();
+      EXPECT_EQ(ReadAll(files[i].Remote), ReadAll(files[i].Local)) << i;
+    }
+    ASSERT_TRUE(WaitFor([&] { return ReadAll(requests).contains("session closed"); }, kEventTurn)) << ReadAll(requests).toStdString();
+    int open = 0;
+    int most = 0;
+    for (const QByteArray& line : ReadAll(requests).split('\n')) {
+      if (line.startsWith("open \"")) most = std::max(most, ++open);
+      else if (line.startsWith("close \"")) --open;
+    }
+    EXPECT_GE(most, row.fewestOpen);
+    EXPECT_LE(most, row.mostOpen);
+  }
+}
+
 // Over one session the walk's next folders and files go together, many in flight: every file
 // the server lets in arrives with its bytes and is confirmed, and a file the server refuses (a
 // folder it may not write into) fails only itself.
