@@ -505,6 +505,17 @@ bool claSftpClient::StartSftp() {
     mSftp = nullptr;
     return false;
   }
+  // The window of this session's batches, known before the first: asked now, while nothing else
+  // is on its way, at the cost of one round trip, which an extra session's login pays while the
+  // run's own one still reads the server's folder.
+  if (const QString why = claSftpUploadBatch::AskHandleLimit(mSftp, TimeoutMs, &mHandleLimit); !why.isEmpty()) {
+    mError = claPublishEvents::Reason("PublishReasonSftpSessionNotStarted") + QStringLiteral(": ") + ConnectionFailure(why);
+    // Its answer may still come: nothing more may be asked of this connection.
+    Abort();
+    sftp_free(mSftp);
+    mSftp = nullptr;
+    return false;
+  }
   return true;
 }
 
@@ -641,7 +652,7 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
   mDenied = false;
   DrainAppends();
   for (const BatchFile& file : files) CloseAppendHandle(file.Remote);
-  claSftpUploadBatch batch(mSftp, TimeoutMs, &mHandleLimit);
+  claSftpUploadBatch batch(mSftp, TimeoutMs, mHandleLimit);
   const auto tell = [this, &told](qsizetype i, const BatchResult& result) {
     if (result.How != claSftpUploadBatch::End::NotConfirmed) return told(i, result);
     BatchResult lost = result;
@@ -994,7 +1005,7 @@ void claSftpClient::Disconnect() {
   mAppends.reset();
   if (mSftp) sftp_free(mSftp);
   mSftp = nullptr;
-  mHandleLimit = claSftpUploadBatch::kLimitNotAsked;
+  mHandleLimit = claSftpUploadBatch::kLimitNotTold;
   if (mSession) {
     if (ssh_is_connected(mSession)) ssh_disconnect(mSession);
     ssh_free(mSession);

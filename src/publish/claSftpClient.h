@@ -228,7 +228,7 @@ class claSftpClient {
   bool mDenied = false;
   qint64 mStoredBytes = -1;
   // What this session's server told of the handles it keeps open at once (claSftpUploadBatch).
-  qint64 mHandleLimit = claSftpUploadBatch::kLimitNotAsked;
+  qint64 mHandleLimit = claSftpUploadBatch::kLimitNotTold;
   std::unique_ptr<claSftpAppendStream> mAppends;  // the file Append keeps open
   QStringList mKeyFiles;  // of the key login under way
   qsizetype mNextKey = 0;

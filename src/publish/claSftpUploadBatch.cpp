@@ -72,46 +72,44 @@ struct claSftpUploadBatch::Slot {
   Result R;
 };
 
-claSftpUploadBatch::claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs, qint64* handleLimit)
-    : mSftp(sftp),
-      mTimeoutMs(timeoutMs),
-      mHandleLimit(handleLimit ? handleLimit : &mOwnLimit),
-      mFilesAtOnce(FilesAtOnce(*mHandleLimit)),
-      mChunk(kRequestBytes, Qt::Uninitialized) {}
+claSftpUploadBatch::claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs, qint64 handleLimit)
+    : mSftp(sftp), mTimeoutMs(timeoutMs), mFilesAtOnce(FilesAtOnce(handleLimit)), mChunk(kRequestBytes, Qt::Uninitialized) {}
 
 int claSftpUploadBatch::FilesAtOnce(qint64 handleLimit) {
   if (handleLimit <= 0) return kFilesInFlight;
   return int(std::clamp<qint64>(handleLimit - kHandlesKept, 1, kMostFilesInFlight));
 }
 
-void claSftpUploadBatch::AskLimits() {
-  if (*mHandleLimit != kLimitNotAsked) return;
-  if (!sftp_extension_supported(mSftp, kLimitsExtension, "1")) {
-    *mHandleLimit = kLimitNotTold;
-    return;
-  }
-  QByteArray body;
-  PutString(body, QByteArray(kLimitsExtension));
-  quint32 id = 0;
-  // A failed send fails the batch at its first request's.
-  if (!claSftpWire::Send(mSftp, SSH_FXP_EXTENDED, body, &id, mTimeoutMs).isEmpty()) return;
-  mPending.insert(id, Pending{nullptr, SSH_FXP_EXTENDED, 0});
-  mFilesAtOnce = kFilesBeforeLimit;
-}
-
-bool claSftpUploadBatch::LimitsAnswered(quint8 type, const char* data, quint32 size) {
+bool claSftpUploadBatch::ReadLimit(quint8 type, const char* data, quint32 size, qint64* limit) {
   if (type == SSH_FXP_STATUS) {
-    *mHandleLimit = kLimitNotTold;
-    mFilesAtOnce = FilesAtOnce(*mHandleLimit);
+    *limit = kLimitNotTold;
     return true;
   }
   // Four counts: the packet's, a read's and a write's most bytes, and the handles open at once
   // (0: none said).
   if (type != SSH_FXP_EXTENDED_REPLY || size < 4 * 8) return false;
   const quint64 handles = qFromBigEndian<quint64>(data + 3 * 8);
-  *mHandleLimit = handles == 0 || handles > quint64(std::numeric_limits<qint64>::max()) ? kLimitNotTold : qint64(handles);
-  mFilesAtOnce = FilesAtOnce(*mHandleLimit);
+  *limit = handles == 0 || handles > quint64(std::numeric_limits<qint64>::max()) ? kLimitNotTold : qint64(handles);
   return true;
+}
+
+QString claSftpUploadBatch::AskHandleLimit(sftp_session_struct* sftp, int timeoutMs, qint64* limit) {
+  *limit = kLimitNotTold;
+  if (!sftp_extension_supported(sftp, kLimitsExtension, "1")) return {};
+  QByteArray body;
+  PutString(body, QByteArray(kLimitsExtension));
+  quint32 id = 0;
+  if (QString why = claSftpWire::Send(sftp, SSH_FXP_EXTENDED, body, &id, timeoutMs); !why.isEmpty()) return why;
+  char head[4];
+  if (QString why = claSftpWire::ReadExactly(sftp, head, 4, timeoutMs); !why.isEmpty()) return why;
+  const quint32 length = qFromBigEndian<quint32>(head);
+  const QString outOfProtocol = claPublishEvents::Reason("PublishSftpLimitsOutOfProtocol");
+  if (length < 1 + 4 || length > kMaxAnswerBytes) return outOfProtocol;
+  QByteArray answer(qsizetype(length), Qt::Uninitialized);
+  if (QString why = claSftpWire::ReadExactly(sftp, answer.data(), length, timeoutMs); !why.isEmpty()) return why;
+  const char* at = answer.constData();
+  if (qFromBigEndian<quint32>(at + 1) != id || !ReadLimit(quint8(at[0]), at + 5, length - 5, limit)) return outOfProtocol;
+  return {};
 }
 
 claSftpUploadBatch::~claSftpUploadBatch() = default;
@@ -138,7 +136,6 @@ bool claSftpUploadBatch::Run(const QList<File>& files, const std::function<bool(
   const auto filesOut = [&] {
     return std::count_if(slots.cbegin(), slots.cend(), [](const auto& slot) { return !slot->Folder && !slot->Done; });
   };
-  AskLimits();
   while (connected) {
     halted = halted || stopped();
     while (connected && !halted && next < files.size() && slots.size() < size_t(kEntriesWaiting) &&
@@ -310,7 +307,6 @@ bool claSftpUploadBatch::ReadAnswer() {
   if (found == mPending.cend()) return Failed(outOfProtocol);
   const Pending request = *found;
   mPending.erase(found);
-  if (!request.To) return LimitsAnswered(type, at + 5, length - 5) || Failed(outOfProtocol);
   Slot& slot = *request.To;
   --slot.Out;
   mBytesOut -= request.Bytes;

@@ -54,14 +54,15 @@ class claSftpUploadBatch {
   // waits a round trip for its handle before its writes go.
   static constexpr int kMostFilesInFlight = 128;
   static constexpr int kHandlesKept = 2;
-  // While the answer is awaited (its round trip is the first opens'), no more than these: few
-  // enough for any server, whatever it will tell.
-  static constexpr int kFilesBeforeLimit = 8;
-  // The session's memo of the server's limit: kLimitNotAsked, kLimitNotTold, or the handles.
-  static constexpr qint64 kLimitNotAsked = 0;
+  // What a session's server told of its handles (claSftpClient asks as the session starts):
+  // the handles, or kLimitNotTold.
   static constexpr qint64 kLimitNotTold = -1;
   // The files a batch keeps open at once under the limit told.
   static int FilesAtOnce(qint64 handleLimit);
+  // Asks the server's limit on its own, with no other request on its way (as a session starts,
+  // so that its first batch knows its window): empty, and `limit` set, when the server answered
+  // or offers no answer; else why the session failed.
+  static QString AskHandleLimit(sftp_session_struct* sftp, int timeoutMs, qint64* limit);
   // Entries opened and not yet told (a file told waits for those before it): bounds the memory
   // and the work of each answer, whatever the batch's length.
   static constexpr int kEntriesWaiting = kRequestsInFlight;
@@ -89,10 +90,8 @@ class claSftpUploadBatch {
     QString PermissionsError;  // stored, but the server kept its own mode
   };
 
-  // `handleLimit` is the session's memo of the server's limit on open handles: a batch that finds
-  // it not asked asks it, its request in flight with the first opens, and widens its window once
-  // the answer is in. Without one, the batch keeps its own.
-  claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs, qint64* handleLimit = nullptr);
+  // `handleLimit` is what the session's server told of the handles it keeps open at once.
+  claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs, qint64 handleLimit = kLimitNotTold);
   ~claSftpUploadBatch();
 
   // Uploads `files` in order. `told(index, result)` comes once for each file, in order, as soon
@@ -106,7 +105,7 @@ class claSftpUploadBatch {
  private:
   struct Slot;
   struct Pending {
-    Slot* To;  // null: the limits asked
+    Slot* To;
     quint8 Type;
     qint64 Bytes;  // of a write
   };
@@ -120,9 +119,8 @@ class claSftpUploadBatch {
   bool Feed(Slot& slot, const std::function<bool()>& stopped);
   bool Request(Slot& slot, quint8 type, const QByteArray& body, qint64 bytes = 0);
   bool ReadAnswer();
-  void AskLimits();
-  // The answer to AskLimits: false when it is out of the protocol.
-  bool LimitsAnswered(quint8 type, const char* data, quint32 size);
+  // The limit an answer of `type` tells; false when it is out of the protocol.
+  static bool ReadLimit(quint8 type, const char* data, quint32 size, qint64* limit);
   bool Answered(Slot& slot, const Pending& request, quint8 type, const char* at, quint32 length);
   void Refused(Slot& slot, quint32 code, const char* at, quint32 length);
   bool ReadExactly(char* into, quint32 size);
@@ -130,9 +128,7 @@ class claSftpUploadBatch {
 
   sftp_session_struct* mSftp;
   int mTimeoutMs;
-  qint64 mOwnLimit = kLimitNotAsked;
-  qint64* mHandleLimit;
-  int mFilesAtOnce = kFilesInFlight;
+  int mFilesAtOnce;
   QHash<quint32, Pending> mPending;
   qint64 mBytesOut = 0;
   int mWritesOut = 0;
