@@ -5,6 +5,7 @@
 #include "claPublishEvents.h"
 
 #include "claSftpAppendStream.h"
+#include "claSftpListing.h"
 #include "claSftpWire.h"
 #include "claSftpWriteWindow.h"
 
@@ -580,6 +581,43 @@ bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
   const bool whole = sftp_dir_eof(dir);
   sftp_closedir(dir);
   if (!whole) return Fail(claPublishEvents::Reason("PublishReasonSftpFolderNotWhole", {remote}));
+  return true;
+}
+
+bool claSftpClient::LookAndList(const QString& remote, bool* folder, QList<Entry>* entries) {
+  *folder = false;
+  entries->clear();
+  DrainAppends();
+  if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
+  const QString notListed = claPublishEvents::Reason("PublishReasonSftpFolderNotListed", {remote});
+  if (Silenced(notListed)) return false;
+  claSftpListing listing(mSftp, TimeoutMs);
+  QList<claSftpListing::Entry> listed;
+  using End = claSftpListing::End;
+  const End end = listing.Run(remote.toUtf8(), kMaxListingEntries, &listed);
+  *folder = end != End::NotAFolder && end != End::Failed;
+  const auto refused = [&](const QString& what) {
+    mError = what + QStringLiteral(": SFTP error %1").arg(listing.Code());
+    mDenied = listing.Code() == SSH_FX_PERMISSION_DENIED;
+    return false;
+  };
+  switch (end) {
+    case End::Listed: break;
+    case End::NotAFolder: mError = notListed; return false;
+    case End::Refused: return refused(notListed);
+    case End::NotWhole: return refused(claPublishEvents::Reason("PublishReasonSftpFolderNotWhole", {remote}));
+    case End::TooLong:
+      mError = claPublishEvents::Reason("PublishReasonSftpFolderTooLong", {remote, QString::number(kMaxListingEntries)});
+      return false;
+    case End::Failed:
+      *folder = false;
+      mError = notListed + QStringLiteral(": ") + ConnectionFailure(listing.Error());
+      // Answers may still be on their way: nothing more may be asked of this session.
+      Abort();
+      return false;
+  }
+  entries->reserve(listed.size());
+  for (claSftpListing::Entry& entry : listed) entries->append({std::move(entry.Name), entry.Folder, entry.Size, entry.Modified});
   return true;
 }
 

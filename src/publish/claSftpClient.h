@@ -100,6 +100,10 @@ class claSftpClient {
   // the time-out) fails it, as an FTP listing past its bytes does, before it fills the memory.
   static constexpr qsizetype kMaxListingEntries = qsizetype(1) << 20;
   bool List(const QString& remote, QList<Entry>* entries);
+  // IsFolder and List of the same folder with their requests in flight together
+  // (claSftpListing): `folder` says whether the look found a folder; true once it did and the
+  // listing is whole. A failed connection is cut (the session is good only for its end).
+  bool LookAndList(const QString& remote, bool* folder, QList<Entry>* entries);
   bool MakeFolder(const QString& remote, int permissions = 0755);
   // Several writes are in flight at once (claSftpUploadBatch). After an upload that succeeded,
   // StoredBytes() is what the server confirmed holding (every write answered, the close too);

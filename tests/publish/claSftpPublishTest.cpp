@@ -1075,6 +1075,69 @@ TEST_F(SftpPublish, ABatchKeepsAsManyFilesOpenAsTheServerSaysItKeeps) {
   }
 }
 
+// A folder's look and its listing go in flight together: every entry arrives with its kind, size
+// and date, whatever the folder's length (past the reads sent ahead of the close, it is read
+// again to its end), and a file or a missing folder is no folder.
+TEST_F(SftpPublish, AFolderIsLookedAtAndListedWholeAtAnyLength) {
+  const struct {
+    const char* name;
+    int files;
+    bool folder;  // made
+  } rows[] = {
+      {"an empty folder", 0, true},
+      {"a few files", 3, true},
+      {"more than the reads sent ahead hold", 1500, true},
+      {"a missing folder", 0, false},
+  };
+  claSftpClient client;
+  client.Host = QStringLiteral("127.0.0.1");
+  client.Port = server->Port;
+  client.User = QStringLiteral("site");
+  client.KnownHostsFile = knownHosts;
+  ASSERT_EQ(client.Connect(), claSftpClient::HostKey::FirstSeen);
+  ASSERT_TRUE(client.AcceptHostKey(false));
+  ASSERT_EQ(client.LoginKey(server->UserKey), claSftpClient::KeyLogin::LoggedIn) << client.LastError().toStdString();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString folder = remote + QStringLiteral("/") + QString::fromLatin1(row.name).replace(u' ', u'_');
+    QMap<QString, std::pair<bool, qint64>> expected;
+    if (row.folder) {
+      QDir().mkpath(folder + QStringLiteral("/sub"));
+      expected.insert(QStringLiteral("sub"), {true, -1});
+      for (int i = 0; i < row.files; ++i) {
+        const QString name = QStringLiteral("a file with a long name to fill the listing %1.html").arg(i);
+        WriteAll(folder + u'/' + name, QByteArray(i % 97, 'x'));
+        expected.insert(name, {false, i % 97});
+      }
+    }
+    bool isFolder = true;
+    QList<claSftpClient::Entry> entries;
+    const bool listed = client.LookAndList(folder, &isFolder, &entries);
+    EXPECT_EQ(isFolder, row.folder);
+    EXPECT_EQ(listed, row.folder) << client.LastError().toStdString();
+    ASSERT_TRUE(client.Connected());
+    QMap<QString, std::pair<bool, qint64>> actual;
+    for (const claSftpClient::Entry& entry : std::as_const(entries)) {
+      actual.insert(entry.Name, {entry.Folder, entry.Folder ? -1 : entry.Size});
+      if (!entry.Folder)
+        EXPECT_EQ(entry.Modified, QFileInfo(folder + u'/' + entry.Name).lastModified().toUTC().addMSecs(
+                                      -QFileInfo(folder + u'/' + entry.Name).lastModified().time().msec()))
+            << entry.Name.toStdString();
+    }
+    EXPECT_EQ(actual.size(), expected.size());
+    EXPECT_TRUE(actual == expected);
+    // The session goes on after it, as after any listing.
+    EXPECT_TRUE(client.IsFolder(remote));
+  }
+  // A file is no folder either.
+  WriteAll(remote + QStringLiteral("/plain.html"), "<html></html>");
+  bool isFolder = true;
+  QList<claSftpClient::Entry> entries;
+  EXPECT_FALSE(client.LookAndList(remote + QStringLiteral("/plain.html"), &isFolder, &entries));
+  EXPECT_FALSE(isFolder);
+  EXPECT_TRUE(client.Connected());
+}
+
 // Over one session the walk's next folders and files go together, many in flight: every file
 // the server lets in arrives with its bytes and is confirmed, and a file the server refuses (a
 // folder it may not write into) fails only itself.
