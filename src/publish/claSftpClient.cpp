@@ -506,10 +506,9 @@ bool claSftpClient::StartSftp() {
     mSftp = nullptr;
     return false;
   }
-  // The window of this session's batches, known before the first: asked now, while nothing else
-  // is on its way, at the cost of one round trip, which an extra session's login pays while the
-  // run's own one still reads the server's folder.
-  if (const QString why = claSftpUploadBatch::AskHandleLimit(mSftp, TimeoutMs, &mHandleLimit); !why.isEmpty()) {
+  // The login folder and the window of this session's batches, known before the first: asked
+  // now, together, while nothing else is on its way.
+  if (const QString why = AskAtStart(); !why.isEmpty()) {
     mError = claPublishEvents::Reason("PublishReasonSftpSessionNotStarted") + QStringLiteral(": ") + ConnectionFailure(why);
     // Its answer may still come: nothing more may be asked of this connection.
     Abort();
@@ -520,7 +519,58 @@ bool claSftpClient::StartSftp() {
   return true;
 }
 
+QString claSftpClient::AskAtStart() {
+  mHandleLimit = claSftpUploadBatch::kLimitNotTold;
+  mHome.clear();
+  QByteArray dot;
+  claSftpWire::PutU32(dot, 1);
+  dot.append('.');
+  quint32 homeId = 0;
+  if (QString why = claSftpWire::Send(mSftp, SSH_FXP_REALPATH, dot, &homeId, TimeoutMs); !why.isEmpty()) return why;
+  int due = 1;
+  quint32 limitsId = 0;
+  if (sftp_extension_supported(mSftp, claSftpUploadBatch::kLimitsExtension, "1")) {
+    QByteArray name;
+    claSftpWire::PutU32(name, quint32(qstrlen(claSftpUploadBatch::kLimitsExtension)));
+    name.append(claSftpUploadBatch::kLimitsExtension);
+    if (QString why = claSftpWire::Send(mSftp, SSH_FXP_EXTENDED, name, &limitsId, TimeoutMs); !why.isEmpty()) return why;
+    ++due;
+  }
+  // A path or the four counts of the limits; far more is no answer of these.
+  constexpr quint32 kMaxAnswerBytes = 64 * 1024;
+  const QString outOfProtocol = claPublishEvents::Reason("PublishSftpLimitsOutOfProtocol");
+  for (; due > 0; --due) {
+    char head[4];
+    if (QString why = claSftpWire::ReadExactly(mSftp, head, 4, TimeoutMs); !why.isEmpty()) return why;
+    const quint32 length = qFromBigEndian<quint32>(head);
+    if (length < 1 + 4 || length > kMaxAnswerBytes) return outOfProtocol;
+    QByteArray answer(qsizetype(length), Qt::Uninitialized);
+    if (QString why = claSftpWire::ReadExactly(mSftp, answer.data(), length, TimeoutMs); !why.isEmpty()) return why;
+    const quint8 type = quint8(answer.at(0));
+    const quint32 id = qFromBigEndian<quint32>(answer.constData() + 1);
+    const char* data = answer.constData() + 5;
+    const quint32 rest = length - 5;
+    if (id == limitsId && limitsId != 0) {
+      if (!claSftpUploadBatch::ReadLimit(type, data, rest, &mHandleLimit)) return outOfProtocol;
+      limitsId = 0;
+    } else if (id == homeId && homeId != 0) {
+      homeId = 0;
+      // A refusal leaves the login folder unknown, as libssh's own question would.
+      if (type == SSH_FXP_STATUS) continue;
+      // One name: its count, then the path.
+      if (type != SSH_FXP_NAME || rest < 8) return outOfProtocol;
+      const quint32 size = qFromBigEndian<quint32>(data + 4);
+      if (size > rest - 8) return outOfProtocol;
+      mHome = QString::fromUtf8(data + 8, qsizetype(size));
+    } else {
+      return outOfProtocol;
+    }
+  }
+  return {};
+}
+
 QString claSftpClient::HomeFolder() {
+  if (!mHome.isEmpty()) return mHome;
   DrainAppends();
   if (!mSftp || mTimedOut) return {};
   Bounded bounded(*this);
@@ -1044,6 +1094,7 @@ void claSftpClient::Disconnect() {
   if (mSftp) sftp_free(mSftp);
   mSftp = nullptr;
   mHandleLimit = claSftpUploadBatch::kLimitNotTold;
+  mHome.clear();
   if (mSession) {
     if (ssh_is_connected(mSession)) ssh_disconnect(mSession);
     ssh_free(mSession);

@@ -192,6 +192,9 @@ class claSftpClient {
   // or the connection failed under it; none when the server refused the key.
   std::optional<KeyLogin> OfferKey(ssh_key_struct* key, const QString& file);
   bool StartSftp();
+  // The login folder (mHome) and the server's handle limit (mHandleLimit), in one round trip:
+  // empty, or why the session failed.
+  QString AskAtStart();
   // Download's reads with `size` as the file's: false with `changed` when the file was not
   // that size; otherwise false when a read failed.
   bool ReadListed(sftp_file_struct* in, qint64 size, QByteArray* bytes, bool* changed);
@@ -233,6 +236,7 @@ class claSftpClient {
   qint64 mStoredBytes = -1;
   // What this session's server told of the handles it keeps open at once (claSftpUploadBatch).
   qint64 mHandleLimit = claSftpUploadBatch::kLimitNotTold;
+  QString mHome;  // as the session started; empty when the server did not say
   std::unique_ptr<claSftpAppendStream> mAppends;  // the file Append keeps open
   QStringList mKeyFiles;  // of the key login under way
   qsizetype mNextKey = 0;

@@ -18,7 +18,6 @@ namespace {
 constexpr quint32 kMaxAnswerBytes = 64 * 1024;
 // The protocol's own bound for a handle.
 constexpr quint32 kMaxHandleBytes = 256;
-constexpr char kLimitsExtension[] = "limits@openssh.com";
 
 using claSftpWire::PutU32;
 
@@ -91,25 +90,6 @@ bool claSftpUploadBatch::ReadLimit(quint8 type, const char* data, quint32 size, 
   const quint64 handles = qFromBigEndian<quint64>(data + 3 * 8);
   *limit = handles == 0 || handles > quint64(std::numeric_limits<qint64>::max()) ? kLimitNotTold : qint64(handles);
   return true;
-}
-
-QString claSftpUploadBatch::AskHandleLimit(sftp_session_struct* sftp, int timeoutMs, qint64* limit) {
-  *limit = kLimitNotTold;
-  if (!sftp_extension_supported(sftp, kLimitsExtension, "1")) return {};
-  QByteArray body;
-  PutString(body, QByteArray(kLimitsExtension));
-  quint32 id = 0;
-  if (QString why = claSftpWire::Send(sftp, SSH_FXP_EXTENDED, body, &id, timeoutMs); !why.isEmpty()) return why;
-  char head[4];
-  if (QString why = claSftpWire::ReadExactly(sftp, head, 4, timeoutMs); !why.isEmpty()) return why;
-  const quint32 length = qFromBigEndian<quint32>(head);
-  const QString outOfProtocol = claPublishEvents::Reason("PublishSftpLimitsOutOfProtocol");
-  if (length < 1 + 4 || length > kMaxAnswerBytes) return outOfProtocol;
-  QByteArray answer(qsizetype(length), Qt::Uninitialized);
-  if (QString why = claSftpWire::ReadExactly(sftp, answer.data(), length, timeoutMs); !why.isEmpty()) return why;
-  const char* at = answer.constData();
-  if (qFromBigEndian<quint32>(at + 1) != id || !ReadLimit(quint8(at[0]), at + 5, length - 5, limit)) return outOfProtocol;
-  return {};
 }
 
 claSftpUploadBatch::~claSftpUploadBatch() = default;

@@ -59,10 +59,11 @@ class claSftpUploadBatch {
   static constexpr qint64 kLimitNotTold = -1;
   // The files a batch keeps open at once under the limit told.
   static int FilesAtOnce(qint64 handleLimit);
-  // Asks the server's limit on its own, with no other request on its way (as a session starts,
-  // so that its first batch knows its window): empty, and `limit` set, when the server answered
-  // or offers no answer; else why the session failed.
-  static QString AskHandleLimit(sftp_session_struct* sftp, int timeoutMs, qint64* limit);
+  // The extension that tells the limit (claSftpClient asks it as the session starts, so that its
+  // first batch knows its window), and what its answer of `type` says (after the type and the
+  // id); false when it is out of the protocol.
+  static constexpr char kLimitsExtension[] = "limits@openssh.com";
+  static bool ReadLimit(quint8 type, const char* data, quint32 size, qint64* limit);
   // Entries opened and not yet told (a file told waits for those before it): bounds the memory
   // and the work of each answer, whatever the batch's length.
   static constexpr int kEntriesWaiting = kRequestsInFlight;
@@ -119,8 +120,6 @@ class claSftpUploadBatch {
   bool Feed(Slot& slot, const std::function<bool()>& stopped);
   bool Request(Slot& slot, quint8 type, const QByteArray& body, qint64 bytes = 0);
   bool ReadAnswer();
-  // The limit an answer of `type` tells; false when it is out of the protocol.
-  static bool ReadLimit(quint8 type, const char* data, quint32 size, qint64* limit);
   bool Answered(Slot& slot, const Pending& request, quint8 type, const char* at, quint32 length);
   void Refused(Slot& slot, quint32 code, const char* at, quint32 length);
   bool ReadExactly(char* into, quint32 size);
