@@ -10,4 +10,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 cmake --build "$build" --target PublishSftpVsOpenSshBench >/dev/null
-"$build/bench/PublishSftpVsOpenSshBench" --benchmark_filter='^BM_Rsync1000_S(4|Default)_Far' | grep -A1 -E '^(RATIO|SESSIONS)'
+"$build/bench/PublishSftpVsOpenSshBench" --benchmark_filter='^BM_Rsync1000_S(4|Default)_Far' | grep -a -A1 -E '(RATIO|SESSIONS) '
