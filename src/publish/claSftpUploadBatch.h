@@ -24,13 +24,13 @@ struct sftp_session_struct;
 // is made before whatever the list puts inside it after it.
 //
 // What is in flight is bounded by requests (kRequestsInFlight), bytes (kBytesInFlight) and open
-// files (kFilesInFlight); every answer makes room for the next request. A folder holds no handle:
-// the folders of a site go in one round trip, bounded by the requests alone. A batch may name
-// many more files than are in flight: the next opens go as earlier files end, so that a long
-// batch streams, with no round trip lost between the end of one group and the start of the next. The bytes bound what a
-// link holds (2 MB fill 30 ms at over 60 MB/s); the requests bound only the answers awaited, and
-// are many more, as a small file's open, write, size and close carry a few hundred bytes: a
-// batch of small files then goes in two round trips (the opens, then the rest), not three or four.
+// files (FilesAtOnce); every answer makes room for the next request. The bytes bound what a link
+// holds (2 MB fill 30 ms at over 60 MB/s); the requests bound only the answers awaited, and are
+// many more, as a small file's open, write, size and close carry a few hundred bytes: a batch of
+// small files then goes in two round trips (the opens, then the rest), not three or four. A
+// folder holds no handle: the folders of a site go in one round trip, bounded by the requests
+// alone. A batch may name many more files than are in flight: the next opens go as earlier files
+// end, so that a long batch streams, with no round trip lost between one group and the next.
 //
 // Like claSftpWriteWindow it reads and writes the session's channel directly, beside libssh's own
 // calls: sound only because no libssh call waits for an answer meanwhile (one thread, one call at
