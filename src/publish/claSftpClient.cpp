@@ -886,6 +886,23 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
     claSftpWire::PutU32(body, quint32(value.size()));
     body.append(value);
   };
+  // The handle Append keeps goes in the same round trip, right before: every addition is
+  // answered, and the server handles the two in order.
+  quint32 closeId = 0;
+  if (mAppends) {
+    sftp_file file = mAppends->File();
+    QByteArray handle;
+    put(handle, QByteArray(static_cast<const char*>(ssh_string_data(file->handle)), qsizetype(ssh_string_len(file->handle))));
+    mAppends.reset();
+    const QString why = claSftpWire::Send(mSftp, SSH_FXP_CLOSE, handle, &closeId, TimeoutMs);
+    // The record goes without a word to the server: its close is on its way, or the session failed.
+    ssh_string_free(std::exchange(file->handle, nullptr));
+    sftp_close(file);
+    if (!why.isEmpty()) {
+      mError = ConnectionFailure(why);
+      return false;
+    }
+  }
   QByteArray body;
   put(body, QByteArrayLiteral("posix-rename@openssh.com"));
   put(body, from.toUtf8());
@@ -895,7 +912,16 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
     mError = ConnectionFailure(why);
     return false;
   }
-  // Its answer is a status: length, type, id, code, then texts this needs not.
+  if (closeId != 0 && !ReadStatus(closeId, nullptr)) return false;
+  quint32 code = 0;
+  if (!ReadStatus(id, &code)) return false;
+  *answered = true;
+  if (code == SSH_FX_OK) return true;
+  return FailWith(code, claPublishEvents::Reason("PublishReasonSftpRenameCode", {from, to, QString::number(code)}));
+}
+
+bool claSftpClient::ReadStatus(quint32 id, quint32* code) {
+  // A status: length, type, id, code, then texts this needs not.
   char head[4];
   if (const QString why = claSftpWire::ReadExactly(mSftp, head, 4, TimeoutMs); !why.isEmpty()) {
     mError = ConnectionFailure(why);
@@ -918,19 +944,20 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
     Abort();
     return false;
   }
-  *answered = true;
-  const quint32 code = qFromBigEndian<quint32>(answer.constData() + 5);
-  if (code == SSH_FX_OK) return true;
-  return FailWith(code, claPublishEvents::Reason("PublishReasonSftpRenameCode", {from, to, QString::number(code)}));
+  if (code) *code = qFromBigEndian<quint32>(answer.constData() + 5);
+  return true;
 }
 
 bool claSftpClient::Rename(const QString& from, const QString& to) {
   if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
   if (Silenced(claPublishEvents::Reason("PublishReasonSftpNotRenamed", {from, to}))) return false;
   DrainAppends();
-  CloseAppendHandle();
+  const bool posix = sftp_extension_supported(mSftp, "posix-rename@openssh.com", "1");
+  // A handle kept for additions to a file that failed one, or on a failed connection, ends as
+  // always; a sound one goes with the rename (PosixRename).
+  if (!posix || (mAppends && (mAppends->Broken() || mAppends->ConnectionFailed()))) CloseAppendHandle();
   Bounded bounded(*this);
-  if (sftp_extension_supported(mSftp, "posix-rename@openssh.com", "1")) {
+  if (posix) {
     bool answered = false;
     if (PosixRename(from, to, &answered)) return true;
     // A server may offer the extension and refuse it all the same (sftp-server -P): the

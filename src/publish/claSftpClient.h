@@ -186,6 +186,9 @@ class claSftpClient {
   // The extension's request, on the session's channel; `answered`: the server's status came
   // (the connection is fine whatever it says).
   bool PosixRename(const QString& from, const QString& to, bool* answered);
+  // Reads the status that answers the request `id` (its code into `code` when given); false, the
+  // connection failed or cut, when none came or another answer did.
+  bool ReadStatus(quint32 id, quint32* code);
   // The host key is known or was accepted: a login may go out.
   bool LoginAllowed() const;
   // Offers `key` (read from `file`, freed here) to the server: the login's end once it took the key

@@ -926,6 +926,8 @@ TEST_F(SftpPublish, TheAdditionsAskForTheManifestsSizeByNameOnce) {
   EXPECT_EQ(log.count(QStringLiteral("stat name ") + manifest), 1) << log.toStdString();
   // Opened for the additions; the twin and the final manifest are written aside and renamed over it.
   EXPECT_EQ(log.count(QStringLiteral("open ") + manifest), 1) << log.toStdString();
+  // And closed once, whichever request it goes with.
+  EXPECT_EQ(log.count(QStringLiteral("close ") + manifest), 1) << log.toStdString();
   EXPECT_EQ(log.count(QStringLiteral("open \"%1/%2\"").arg(remote, claServerFileNames::kManifestAside)), 2) << log.toStdString();
   EXPECT_EQ(log.count(QStringLiteral("rename old \"%1/%2\" new %3").arg(remote, claServerFileNames::kManifestAside, manifest)), 2)
       << log.toStdString();
