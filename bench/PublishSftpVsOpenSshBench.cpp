@@ -267,7 +267,8 @@ bool SftpOnce(BenchSite& site, Link far) {
 }
 
 bool RsyncOnce(BenchSite& site, Link far) {
-  return Run(Program(QStringLiteral("rsync")), {"-a", "-e", Program(QStringLiteral("ssh")) + u' ' + SshOptions(far).join(u' '),
+  // Its best for a first upload: whole files (no checksums of blocks), no compression.
+  return Run(Program(QStringLiteral("rsync")), {"-a", "--whole-file", "--no-compress", "-e", Program(QStringLiteral("ssh")) + u' ' + SshOptions(far).join(u' '),
                                                 site.folder + u'/', QStringLiteral("site@127.0.0.1:www/")});
 }
 
@@ -506,6 +507,8 @@ SFTP_PAIR(20, Link::Far, 1, _S1_Far, 3)
 SFTP_PAIR(20, Link::Far, 4, _S4_Far, 3)
 SFTP_PAIR(1000, Link::Far, 1, _S1_Far, 3)
 SFTP_PAIR(1000, Link::Far, 4, _S4_Far, 3)
+// The sessions a run opens when the user asks for no count.
+SFTP_PAIR(1000, Link::Far, claFtpSocket::kDefaultConnections, _SDefault_Far, 3)
 }  // namespace
 
 int main(int argc, char** argv) { return BenchPublishMain(argc, argv, PrintRatios); }

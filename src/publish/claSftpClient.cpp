@@ -5,6 +5,7 @@
 #include "claPublishEvents.h"
 
 #include "claSftpAppendStream.h"
+#include "claSftpListing.h"
 #include "claSftpWire.h"
 #include "claSftpWriteWindow.h"
 
@@ -505,10 +506,71 @@ bool claSftpClient::StartSftp() {
     mSftp = nullptr;
     return false;
   }
+  // The login folder and the window of this session's batches, known before the first: asked
+  // now, together, while nothing else is on its way.
+  if (const QString why = AskAtStart(); !why.isEmpty()) {
+    mError = claPublishEvents::Reason("PublishReasonSftpSessionNotStarted") + QStringLiteral(": ") + ConnectionFailure(why);
+    // Its answer may still come: nothing more may be asked of this connection.
+    Abort();
+    sftp_free(mSftp);
+    mSftp = nullptr;
+    return false;
+  }
   return true;
 }
 
+QString claSftpClient::AskAtStart() {
+  mHandleLimit = claSftpUploadBatch::kLimitNotTold;
+  mHome.clear();
+  QByteArray dot;
+  claSftpWire::PutU32(dot, 1);
+  dot.append('.');
+  quint32 homeId = 0;
+  if (QString why = claSftpWire::Send(mSftp, SSH_FXP_REALPATH, dot, &homeId, TimeoutMs); !why.isEmpty()) return why;
+  int due = 1;
+  quint32 limitsId = 0;
+  if (sftp_extension_supported(mSftp, claSftpUploadBatch::kLimitsExtension, "1")) {
+    QByteArray name;
+    claSftpWire::PutU32(name, quint32(qstrlen(claSftpUploadBatch::kLimitsExtension)));
+    name.append(claSftpUploadBatch::kLimitsExtension);
+    if (QString why = claSftpWire::Send(mSftp, SSH_FXP_EXTENDED, name, &limitsId, TimeoutMs); !why.isEmpty()) return why;
+    ++due;
+  }
+  // A path or the four counts of the limits; far more is no answer of these.
+  constexpr quint32 kMaxAnswerBytes = 64 * 1024;
+  const QString outOfProtocol = claPublishEvents::Reason("PublishSftpLimitsOutOfProtocol");
+  for (; due > 0; --due) {
+    char head[4];
+    if (QString why = claSftpWire::ReadExactly(mSftp, head, 4, TimeoutMs); !why.isEmpty()) return why;
+    const quint32 length = qFromBigEndian<quint32>(head);
+    if (length < 1 + 4 || length > kMaxAnswerBytes) return outOfProtocol;
+    QByteArray answer(qsizetype(length), Qt::Uninitialized);
+    if (QString why = claSftpWire::ReadExactly(mSftp, answer.data(), length, TimeoutMs); !why.isEmpty()) return why;
+    const quint8 type = quint8(answer.at(0));
+    const quint32 id = qFromBigEndian<quint32>(answer.constData() + 1);
+    const char* data = answer.constData() + 5;
+    const quint32 rest = length - 5;
+    if (id == limitsId && limitsId != 0) {
+      if (!claSftpUploadBatch::ReadLimit(type, data, rest, &mHandleLimit)) return outOfProtocol;
+      limitsId = 0;
+    } else if (id == homeId && homeId != 0) {
+      homeId = 0;
+      // A refusal leaves the login folder unknown, as libssh's own question would.
+      if (type == SSH_FXP_STATUS) continue;
+      // One name: its count, then the path.
+      if (type != SSH_FXP_NAME || rest < 8) return outOfProtocol;
+      const quint32 size = qFromBigEndian<quint32>(data + 4);
+      if (size > rest - 8) return outOfProtocol;
+      mHome = QString::fromUtf8(data + 8, qsizetype(size));
+    } else {
+      return outOfProtocol;
+    }
+  }
+  return {};
+}
+
 QString claSftpClient::HomeFolder() {
+  if (!mHome.isEmpty()) return mHome;
   DrainAppends();
   if (!mSftp || mTimedOut) return {};
   Bounded bounded(*this);
@@ -569,6 +631,43 @@ bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
   const bool whole = sftp_dir_eof(dir);
   sftp_closedir(dir);
   if (!whole) return Fail(claPublishEvents::Reason("PublishReasonSftpFolderNotWhole", {remote}));
+  return true;
+}
+
+bool claSftpClient::LookAndList(const QString& remote, bool* folder, QList<Entry>* entries) {
+  *folder = false;
+  entries->clear();
+  DrainAppends();
+  if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
+  const QString notListed = claPublishEvents::Reason("PublishReasonSftpFolderNotListed", {remote});
+  if (Silenced(notListed)) return false;
+  claSftpListing listing(mSftp, TimeoutMs);
+  QList<claSftpListing::Entry> listed;
+  using End = claSftpListing::End;
+  const End end = listing.Run(remote.toUtf8(), kMaxListingEntries, &listed);
+  *folder = end != End::NotAFolder && end != End::Failed;
+  const auto refused = [&](const QString& what) {
+    mError = what + QStringLiteral(": SFTP error %1").arg(listing.Code());
+    mDenied = listing.Code() == SSH_FX_PERMISSION_DENIED;
+    return false;
+  };
+  switch (end) {
+    case End::Listed: break;
+    case End::NotAFolder: mError = notListed; return false;
+    case End::Refused: return refused(notListed);
+    case End::NotWhole: return refused(claPublishEvents::Reason("PublishReasonSftpFolderNotWhole", {remote}));
+    case End::TooLong:
+      mError = claPublishEvents::Reason("PublishReasonSftpFolderTooLong", {remote, QString::number(kMaxListingEntries)});
+      return false;
+    case End::Failed:
+      *folder = false;
+      mError = notListed + QStringLiteral(": ") + ConnectionFailure(listing.Error());
+      // Answers may still be on their way: nothing more may be asked of this session.
+      Abort();
+      return false;
+  }
+  entries->reserve(listed.size());
+  for (claSftpListing::Entry& entry : listed) entries->append({std::move(entry.Name), entry.Folder, entry.Size, entry.Modified});
   return true;
 }
 
@@ -641,7 +740,7 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
   mDenied = false;
   DrainAppends();
   for (const BatchFile& file : files) CloseAppendHandle(file.Remote);
-  claSftpUploadBatch batch(mSftp, TimeoutMs);
+  claSftpUploadBatch batch(mSftp, TimeoutMs, mHandleLimit);
   const auto tell = [this, &told](qsizetype i, const BatchResult& result) {
     if (result.How != claSftpUploadBatch::End::NotConfirmed) return told(i, result);
     BatchResult lost = result;
@@ -787,6 +886,23 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
     claSftpWire::PutU32(body, quint32(value.size()));
     body.append(value);
   };
+  // The handle Append keeps goes in the same round trip, right before: every addition is
+  // answered, and the server handles the two in order.
+  quint32 closeId = 0;
+  if (mAppends) {
+    sftp_file file = mAppends->File();
+    QByteArray handle;
+    put(handle, QByteArray(static_cast<const char*>(ssh_string_data(file->handle)), qsizetype(ssh_string_len(file->handle))));
+    mAppends.reset();
+    const QString why = claSftpWire::Send(mSftp, SSH_FXP_CLOSE, handle, &closeId, TimeoutMs);
+    // The record goes without a word to the server: its close is on its way, or the session failed.
+    ssh_string_free(std::exchange(file->handle, nullptr));
+    sftp_close(file);
+    if (!why.isEmpty()) {
+      mError = ConnectionFailure(why);
+      return false;
+    }
+  }
   QByteArray body;
   put(body, QByteArrayLiteral("posix-rename@openssh.com"));
   put(body, from.toUtf8());
@@ -796,7 +912,16 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
     mError = ConnectionFailure(why);
     return false;
   }
-  // Its answer is a status: length, type, id, code, then texts this needs not.
+  if (closeId != 0 && !ReadStatus(closeId, nullptr)) return false;
+  quint32 code = 0;
+  if (!ReadStatus(id, &code)) return false;
+  *answered = true;
+  if (code == SSH_FX_OK) return true;
+  return FailWith(code, claPublishEvents::Reason("PublishReasonSftpRenameCode", {from, to, QString::number(code)}));
+}
+
+bool claSftpClient::ReadStatus(quint32 id, quint32* code) {
+  // A status: length, type, id, code, then texts this needs not.
   char head[4];
   if (const QString why = claSftpWire::ReadExactly(mSftp, head, 4, TimeoutMs); !why.isEmpty()) {
     mError = ConnectionFailure(why);
@@ -819,19 +944,20 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
     Abort();
     return false;
   }
-  *answered = true;
-  const quint32 code = qFromBigEndian<quint32>(answer.constData() + 5);
-  if (code == SSH_FX_OK) return true;
-  return FailWith(code, claPublishEvents::Reason("PublishReasonSftpRenameCode", {from, to, QString::number(code)}));
+  if (code) *code = qFromBigEndian<quint32>(answer.constData() + 5);
+  return true;
 }
 
 bool claSftpClient::Rename(const QString& from, const QString& to) {
   if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
   if (Silenced(claPublishEvents::Reason("PublishReasonSftpNotRenamed", {from, to}))) return false;
   DrainAppends();
-  CloseAppendHandle();
+  const bool posix = sftp_extension_supported(mSftp, "posix-rename@openssh.com", "1");
+  // A handle kept for additions to a file that failed one, or on a failed connection, ends as
+  // always; a sound one goes with the rename (PosixRename).
+  if (!posix || (mAppends && (mAppends->Broken() || mAppends->ConnectionFailed()))) CloseAppendHandle();
   Bounded bounded(*this);
-  if (sftp_extension_supported(mSftp, "posix-rename@openssh.com", "1")) {
+  if (posix) {
     bool answered = false;
     if (PosixRename(from, to, &answered)) return true;
     // A server may offer the extension and refuse it all the same (sftp-server -P): the
@@ -994,6 +1120,8 @@ void claSftpClient::Disconnect() {
   mAppends.reset();
   if (mSftp) sftp_free(mSftp);
   mSftp = nullptr;
+  mHandleLimit = claSftpUploadBatch::kLimitNotTold;
+  mHome.clear();
   if (mSession) {
     if (ssh_is_connected(mSession)) ssh_disconnect(mSession);
     ssh_free(mSession);

@@ -100,6 +100,10 @@ class claSftpClient {
   // the time-out) fails it, as an FTP listing past its bytes does, before it fills the memory.
   static constexpr qsizetype kMaxListingEntries = qsizetype(1) << 20;
   bool List(const QString& remote, QList<Entry>* entries);
+  // IsFolder and List of the same folder with their requests in flight together
+  // (claSftpListing): `folder` says whether the look found a folder; true once it did and the
+  // listing is whole. A failed connection is cut (the session is good only for its end).
+  bool LookAndList(const QString& remote, bool* folder, QList<Entry>* entries);
   bool MakeFolder(const QString& remote, int permissions = 0755);
   // Several writes are in flight at once (claSftpUploadBatch). After an upload that succeeded,
   // StoredBytes() is what the server confirmed holding (every write answered, the close too);
@@ -182,12 +186,18 @@ class claSftpClient {
   // The extension's request, on the session's channel; `answered`: the server's status came
   // (the connection is fine whatever it says).
   bool PosixRename(const QString& from, const QString& to, bool* answered);
+  // Reads the status that answers the request `id` (its code into `code` when given); false, the
+  // connection failed or cut, when none came or another answer did.
+  bool ReadStatus(quint32 id, quint32* code);
   // The host key is known or was accepted: a login may go out.
   bool LoginAllowed() const;
   // Offers `key` (read from `file`, freed here) to the server: the login's end once it took the key
   // or the connection failed under it; none when the server refused the key.
   std::optional<KeyLogin> OfferKey(ssh_key_struct* key, const QString& file);
   bool StartSftp();
+  // The login folder (mHome) and the server's handle limit (mHandleLimit), in one round trip:
+  // empty, or why the session failed.
+  QString AskAtStart();
   // Download's reads with `size` as the file's: false with `changed` when the file was not
   // that size; otherwise false when a read failed.
   bool ReadListed(sftp_file_struct* in, qint64 size, QByteArray* bytes, bool* changed);
@@ -227,6 +237,9 @@ class claSftpClient {
   QString mError;
   bool mDenied = false;
   qint64 mStoredBytes = -1;
+  // What this session's server told of the handles it keeps open at once (claSftpUploadBatch).
+  qint64 mHandleLimit = claSftpUploadBatch::kLimitNotTold;
+  QString mHome;  // as the session started; empty when the server did not say
   std::unique_ptr<claSftpAppendStream> mAppends;  // the file Append keeps open
   QStringList mKeyFiles;  // of the key login under way
   qsizetype mNextKey = 0;

@@ -388,17 +388,21 @@ void claSftpTransport::EnterFolder(const QString& path, const QString& alternati
   Call(
       [path, alternative, current](claSftpClient& ssh) {
         Listing result;
-        result.Exists = ssh.IsFolder(path);
-        if (!result.Exists && !alternative.isEmpty() && ssh.IsFolder(alternative)) {
-          result.Exists = true;
-          result.Alternative = true;
+        // The folder's look and its listing in flight together: the usual case, the folder there.
+        QList<claSftpClient::Entry> entries;
+        QString listed = path;
+        bool ok = ssh.LookAndList(path, &result.Exists, &entries);
+        if (!result.Exists && ssh.Connected() && !alternative.isEmpty()) {
+          ok = ssh.LookAndList(alternative, &result.Exists, &entries);
+          result.Alternative = result.Exists;
+          if (result.Exists) listed = alternative;
         }
         // A connection gone while the folder was looked for says nothing of whether it is there:
         // the failure names the folder asked for, not the one the session stood in.
-        QString listed = result.Alternative ? alternative : path;
-        if (!result.Exists && ssh.Connected()) listed = current;
-        QList<claSftpClient::Entry> entries;
-        const bool ok = ssh.List(listed, &entries);
+        if (!result.Exists && ssh.Connected()) {
+          listed = current;
+          ok = ssh.List(listed, &entries);
+        }
         Take(result, ssh, ok);
         if (!ok) return result;
         result.Entries.reserve(entries.size());
@@ -439,15 +443,15 @@ void claSftpTransport::ListFolder(const QString& path, std::function<void(Listin
   Call(
       [path](claSftpClient& ssh) {
         Listing result;
-        result.Exists = ssh.IsFolder(path);
+        QList<claSftpClient::Entry> entries;
+        const bool ok = ssh.LookAndList(path, &result.Exists, &entries);
         if (!result.Exists) {
           // Not there, unless the connection went while it was looked for.
           Take(result, ssh, ssh.Connected());
           if (result.Ok) result.Error.clear();
           return result;
         }
-        QList<claSftpClient::Entry> entries;
-        Take(result, ssh, ssh.List(path, &entries));
+        Take(result, ssh, ok);
         if (!result.Ok) return result;
         result.Entries.reserve(entries.size());
         for (const claSftpClient::Entry& entry : std::as_const(entries))
@@ -483,7 +487,7 @@ void claSftpTransport::SendEntry(const Send& entry, std::function<void(Stored)> 
       std::move(done));
 }
 
-int claSftpTransport::EntriesAtOnce() const { return claSftpUploadBatch::kFilesInFlight; }
+int claSftpTransport::EntriesAtOnce() const { return kEntriesAtOnce; }
 
 void claSftpTransport::SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) {
   // On the run's thread: each result as it arrives, none after the connection's end or after the

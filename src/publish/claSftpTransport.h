@@ -37,6 +37,11 @@ class claSftpTransport : public QObject, public claPublishTransport {
   void ListFolder(const QString& path, std::function<void(Listing)> done) override;
   void MakeFolder(const QString& path, std::function<void(Status)> done) override;
   void SendEntry(const Send& entry, std::function<void(Stored)> done) override;
+  // A batch streams (claSftpUploadBatch keeps its window full from one file to the next), so a
+  // lane gains from taking its whole share of a tier at once: each batch it waits for costs the
+  // round trip of its last answers and, held for an addition, the addition's. What is in flight
+  // stays the batch's window; the rest of a batch cut off goes over another session.
+  static constexpr int kEntriesAtOnce = 256;
   int EntriesAtOnce() const override;
   void SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) override;
   void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) override;

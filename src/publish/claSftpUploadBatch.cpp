@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
+#include <limits>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 #include <utility>
@@ -69,8 +71,26 @@ struct claSftpUploadBatch::Slot {
   Result R;
 };
 
-claSftpUploadBatch::claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs)
-    : mSftp(sftp), mTimeoutMs(timeoutMs), mChunk(kRequestBytes, Qt::Uninitialized) {}
+claSftpUploadBatch::claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs, qint64 handleLimit)
+    : mSftp(sftp), mTimeoutMs(timeoutMs), mFilesAtOnce(FilesAtOnce(handleLimit)), mChunk(kRequestBytes, Qt::Uninitialized) {}
+
+int claSftpUploadBatch::FilesAtOnce(qint64 handleLimit) {
+  if (handleLimit <= 0) return kFilesInFlight;
+  return int(std::clamp<qint64>(handleLimit - kHandlesKept, 1, kMostFilesInFlight));
+}
+
+bool claSftpUploadBatch::ReadLimit(quint8 type, const char* data, quint32 size, qint64* limit) {
+  if (type == SSH_FXP_STATUS) {
+    *limit = kLimitNotTold;
+    return true;
+  }
+  // Four counts: the packet's, a read's and a write's most bytes, and the handles open at once
+  // (0: none said).
+  if (type != SSH_FXP_EXTENDED_REPLY || size < 4 * 8) return false;
+  const quint64 handles = qFromBigEndian<quint64>(data + 3 * 8);
+  *limit = handles == 0 || handles > quint64(std::numeric_limits<qint64>::max()) ? kLimitNotTold : qint64(handles);
+  return true;
+}
 
 claSftpUploadBatch::~claSftpUploadBatch() = default;
 
@@ -91,12 +111,18 @@ bool claSftpUploadBatch::Run(const QList<File>& files, const std::function<bool(
       slots.pop_front();
     }
   };
+  // Files whose handle is open or asked for: a file told through, or waiting only for an earlier
+  // one to be told, holds none, so a large file at the front does not stop the small ones behind.
+  const auto filesOut = [&] {
+    return std::count_if(slots.cbegin(), slots.cend(), [](const auto& slot) { return !slot->Folder && !slot->Done; });
+  };
   while (connected) {
     halted = halted || stopped();
-    while (connected && !halted && next < files.size() && slots.size() < size_t(kFilesInFlight) &&
-           mPending.size() < kRequestsInFlight) {
+    while (connected && !halted && next < files.size() && slots.size() < size_t(kEntriesWaiting) &&
+           mPending.size() < kRequestsInFlight && (files.at(next).Folder || filesOut() < mFilesAtOnce)) {
       auto slot = std::make_unique<Slot>();
       slot->Index = next;
+      slot->Folder = files.at(next).Folder;
       connected = Open(*slot, files.at(next));
       slots.push_back(std::move(slot));
       ++next;

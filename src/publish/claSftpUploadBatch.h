@@ -24,10 +24,13 @@ struct sftp_session_struct;
 // is made before whatever the list puts inside it after it.
 //
 // What is in flight is bounded by requests (kRequestsInFlight), bytes (kBytesInFlight) and open
-// files (kFilesInFlight); every answer makes room for the next request. The bytes bound what a
-// link holds (2 MB fill 30 ms at over 60 MB/s); the requests bound only the answers awaited, and
-// are many more, as a small file's open, write, size and close carry a few hundred bytes: a
-// batch of small files then goes in two round trips (the opens, then the rest), not three or four.
+// files (FilesAtOnce); every answer makes room for the next request. The bytes bound what a link
+// holds (2 MB fill 30 ms at over 60 MB/s); the requests bound only the answers awaited, and are
+// many more, as a small file's open, write, size and close carry a few hundred bytes: a batch of
+// small files then goes in two round trips (the opens, then the rest), not three or four. A
+// folder holds no handle: the folders of a site go in one round trip, bounded by the requests
+// alone. A batch may name many more files than are in flight: the next opens go as earlier files
+// end, so that a long batch streams, with no round trip lost between one group and the next.
 //
 // Like claSftpWriteWindow it reads and writes the session's channel directly, beside libssh's own
 // calls: sound only because no libssh call waits for an answer meanwhile (one thread, one call at
@@ -42,7 +45,28 @@ class claSftpUploadBatch {
   static constexpr qint64 kRequestBytes = 32 * 1024;
   static constexpr int kRequestsInFlight = 256;
   static constexpr qint64 kBytesInFlight = kRequestBytes * 64;
+  // The files open at once where the server tells no limit of its handles: what every server
+  // of ours has taken.
   static constexpr int kFilesInFlight = 32;
+  // Where it tells one (OpenSSH's "limits@openssh.com", asked once for a session), up to it,
+  // less kHandlesKept for the session's other handles (the manifest kept open for additions), at
+  // most this: 128 small files keep the bytes' bound full at a 60 ms round trip, where each file
+  // waits a round trip for its handle before its writes go.
+  static constexpr int kMostFilesInFlight = 128;
+  static constexpr int kHandlesKept = 2;
+  // What a session's server told of its handles (claSftpClient asks as the session starts):
+  // the handles, or kLimitNotTold.
+  static constexpr qint64 kLimitNotTold = -1;
+  // The files a batch keeps open at once under the limit told.
+  static int FilesAtOnce(qint64 handleLimit);
+  // The extension that tells the limit (claSftpClient asks it as the session starts, so that its
+  // first batch knows its window), and what its answer of `type` says (after the type and the
+  // id); false when it is out of the protocol.
+  static constexpr char kLimitsExtension[] = "limits@openssh.com";
+  static bool ReadLimit(quint8 type, const char* data, quint32 size, qint64* limit);
+  // Entries opened and not yet told (a file told waits for those before it): bounds the memory
+  // and the work of each answer, whatever the batch's length.
+  static constexpr int kEntriesWaiting = kRequestsInFlight;
 
   struct File {
     QString Local;
@@ -67,7 +91,8 @@ class claSftpUploadBatch {
     QString PermissionsError;  // stored, but the server kept its own mode
   };
 
-  claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs);
+  // `handleLimit` is what the session's server told of the handles it keeps open at once.
+  claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs, qint64 handleLimit = kLimitNotTold);
   ~claSftpUploadBatch();
 
   // Uploads `files` in order. `told(index, result)` comes once for each file, in order, as soon
@@ -102,6 +127,7 @@ class claSftpUploadBatch {
 
   sftp_session_struct* mSftp;
   int mTimeoutMs;
+  int mFilesAtOnce;
   QHash<quint32, Pending> mPending;
   qint64 mBytesOut = 0;
   int mWritesOut = 0;

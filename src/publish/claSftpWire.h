@@ -7,7 +7,8 @@ class QByteArray;
 struct sftp_session_struct;
 
 // What the SFTP writers that put their own packets on a session's channel (claSftpWriteWindow,
-// claSftpUploadBatch, claSftpAppendStream) share of the wire. Worker thread, as the session.
+// claSftpUploadBatch, claSftpAppendStream, claSftpListing) share of the wire. Worker thread, as
+// the session.
 namespace claSftpWire {
 // Reads exactly `size` bytes of the session's channel, waiting at most `timeoutMs` for each
 // part; empty on success, else why it failed (the server closed the session, did not answer in

@@ -926,6 +926,8 @@ TEST_F(SftpPublish, TheAdditionsAskForTheManifestsSizeByNameOnce) {
   EXPECT_EQ(log.count(QStringLiteral("stat name ") + manifest), 1) << log.toStdString();
   // Opened for the additions; the twin and the final manifest are written aside and renamed over it.
   EXPECT_EQ(log.count(QStringLiteral("open ") + manifest), 1) << log.toStdString();
+  // And closed once, whichever request it goes with.
+  EXPECT_EQ(log.count(QStringLiteral("close ") + manifest), 1) << log.toStdString();
   EXPECT_EQ(log.count(QStringLiteral("open \"%1/%2\"").arg(remote, claServerFileNames::kManifestAside)), 2) << log.toStdString();
   EXPECT_EQ(log.count(QStringLiteral("rename old \"%1/%2\" new %3").arg(remote, claServerFileNames::kManifestAside, manifest)), 2)
       << log.toStdString();
@@ -1005,6 +1007,137 @@ TEST_F(SftpPublish, ABatchEndsWhenASendFailsAtAnyMoment) {
       }
     }
   }
+}
+
+// A batch keeps as many files open at once as the server says it keeps handles (OpenSSH tells
+// it, from the files its process may open), less the session's own: a server that keeps many
+// gets many more than a server that says nothing, and a narrow one is never asked past its
+// limit (each open past it would be refused, and its file fail). Every file arrives whole.
+TEST_F(SftpPublish, ABatchKeepsAsManyFilesOpenAsTheServerSaysItKeeps) {
+  const QString sftpServer = QStandardPaths::findExecutable(QStringLiteral("sftp-server"), {QStringLiteral("/usr/lib/openssh")});
+  ASSERT_FALSE(sftpServer.isEmpty()) << "OpenSSH's sftp-server is not installed";
+  // sftp-server says it keeps the files its process may open, less 5 (its own).
+  constexpr int kNarrowFiles = 24;
+  constexpr int kNarrowHandles = kNarrowFiles - 5;
+  const struct {
+    const char* name;
+    const char* before;  // run by the shell before the server
+    const char* options;
+    int fewestOpen;      // at the busiest moment of the batch
+    int mostOpen;
+  } rows[] = {
+      {"a server that keeps many handles", "", "", claSftpUploadBatch::kFilesInFlight + 1,
+       claSftpUploadBatch::kMostFilesInFlight},
+      {"a server that keeps few", "ulimit -n 24;", "", 2, kNarrowHandles - claSftpUploadBatch::kHandlesKept},
+      {"a server that refuses to tell", "", "-P limits", 2, claSftpUploadBatch::kFilesInFlight},
+  };
+  static_assert(kNarrowFiles == 24, "the row's ulimit");
+  constexpr int kFiles = 300;
+  QList<claSftpUploadBatch::File> files;
+  for (int i = 0; i < kFiles; ++i) {
+    const QString name = QStringLiteral("f%1.bin").arg(i);
+    site.Write(name, QByteArray(100 + 37 * i, char('a' + i % 26)));
+    files.append({site.folder + u'/' + name, remote + u'/' + name, 0644, 0, false});
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    const QString requests = mTemp.filePath(QStringLiteral("requests-%1.log").arg(&row - rows));
+    server.reset();
+    server = std::make_unique<claSshd>(
+        home, ssh, 0, QStringLiteral("%1 exec %2 %3 -e -l VERBOSE 2>>'%4'").arg(row.before, sftpServer, row.options, requests));
+    ASSERT_NE(server->Port, 0);
+    claSftpClient client;
+    client.Host = QStringLiteral("127.0.0.1");
+    client.Port = server->Port;
+    client.User = QStringLiteral("site");
+    client.KnownHostsFile = knownHosts;
+    client.TimeoutMs = 20000;
+    ASSERT_EQ(client.Connect(), claSftpClient::HostKey::FirstSeen);
+    ASSERT_TRUE(client.AcceptHostKey(false));
+    ASSERT_EQ(client.LoginKey(server->UserKey), claSftpClient::KeyLogin::LoggedIn) << client.LastError().toStdString();
+    QList<claSftpUploadBatch::Result> told(kFiles);
+    ASSERT_TRUE(client.UploadBatch(files, [&](qsizetype i, const claSftpUploadBatch::Result& r) { told[i] = r; }))
+        << client.LastError().toStdString();
+    client.Disconnect();
+    for (int i = 0; i < kFiles; ++i) {
+      EXPECT_EQ(told[i].How, claSftpUploadBatch::End::Stored) << i << ": " << told[i].Error.toStdString();
+      EXPECT_EQ(ReadAll(files[i].Remote), ReadAll(files[i].Local)) << i;
+    }
+    ASSERT_TRUE(WaitFor([&] { return ReadAll(requests).contains("session closed"); }, kEventTurn)) << ReadAll(requests).toStdString();
+    int open = 0;
+    int most = 0;
+    for (const QByteArray& line : ReadAll(requests).split('\n')) {
+      if (line.startsWith("open \"")) most = std::max(most, ++open);
+      else if (line.startsWith("close \"")) --open;
+    }
+    EXPECT_GE(most, row.fewestOpen);
+    EXPECT_LE(most, row.mostOpen);
+  }
+}
+
+// A folder's look and its listing go in flight together: every entry arrives with its kind, size
+// and date, whatever the folder's length (past the reads sent ahead of the close, it is read
+// again to its end), and a file or a missing folder is no folder.
+TEST_F(SftpPublish, AFolderIsLookedAtAndListedWholeAtAnyLength) {
+  const struct {
+    const char* name;
+    int files;
+    bool folder;  // made
+  } rows[] = {
+      {"an empty folder", 0, true},
+      {"a few files", 3, true},
+      {"more than the reads sent ahead hold", 1500, true},
+      {"a missing folder", 0, false},
+  };
+  claSftpClient client;
+  client.Host = QStringLiteral("127.0.0.1");
+  client.Port = server->Port;
+  client.User = QStringLiteral("site");
+  client.KnownHostsFile = knownHosts;
+  ASSERT_EQ(client.Connect(), claSftpClient::HostKey::FirstSeen);
+  ASSERT_TRUE(client.AcceptHostKey(false));
+  ASSERT_EQ(client.LoginKey(server->UserKey), claSftpClient::KeyLogin::LoggedIn) << client.LastError().toStdString();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString folder = remote + QStringLiteral("/") + QString::fromLatin1(row.name).replace(u' ', u'_');
+    QMap<QString, std::pair<bool, qint64>> expected;
+    if (row.folder) {
+      QDir().mkpath(folder + QStringLiteral("/sub"));
+      expected.insert(QStringLiteral("sub"), {true, -1});
+      for (int i = 0; i < row.files; ++i) {
+        const QString name = QStringLiteral("a file with a long name to fill the listing %1.html").arg(i);
+        WriteAll(folder + u'/' + name, QByteArray(i % 97, 'x'));
+        expected.insert(name, {false, i % 97});
+      }
+    }
+    bool isFolder = true;
+    QList<claSftpClient::Entry> entries;
+    const bool listed = client.LookAndList(folder, &isFolder, &entries);
+    EXPECT_EQ(isFolder, row.folder);
+    EXPECT_EQ(listed, row.folder) << client.LastError().toStdString();
+    ASSERT_TRUE(client.Connected());
+    QMap<QString, std::pair<bool, qint64>> actual;
+    for (const claSftpClient::Entry& entry : std::as_const(entries)) {
+      actual.insert(entry.Name, {entry.Folder, entry.Folder ? -1 : entry.Size});
+      if (!entry.Folder)
+        EXPECT_EQ(entry.Modified, QFileInfo(folder + u'/' + entry.Name).lastModified().toUTC().addMSecs(
+                                      -QFileInfo(folder + u'/' + entry.Name).lastModified().time().msec()))
+            << entry.Name.toStdString();
+    }
+    EXPECT_EQ(actual.size(), expected.size());
+    EXPECT_TRUE(actual == expected);
+    // The session goes on after it, as after any listing.
+    EXPECT_TRUE(client.IsFolder(remote));
+  }
+  // A file is no folder either.
+  WriteAll(remote + QStringLiteral("/plain.html"), "<html></html>");
+  bool isFolder = true;
+  QList<claSftpClient::Entry> entries;
+  EXPECT_FALSE(client.LookAndList(remote + QStringLiteral("/plain.html"), &isFolder, &entries));
+  EXPECT_FALSE(isFolder);
+  EXPECT_TRUE(client.Connected());
 }
 
 // Over one session the walk's next folders and files go together, many in flight: every file
