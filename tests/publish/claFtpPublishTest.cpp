@@ -777,6 +777,43 @@ TEST_P(FtpPublish, ALaneAsksForItsNextDataConnectionWithTheCheckOfTheFileBefore)
   EXPECT_EQ(folderWaits, 1);
 }
 
+// Commands of the run's own connection that need no answer between them go together, so that
+// none costs a wait of its own: the mode of a checked file with its SIZE check, the RNTO with its
+// RNFR, the goodbye with the probe's removal. The server sends every reply late and logs which
+// commands came only after every reply before them had left.
+TEST_P(FtpPublish, StepsThatNeedNoAnswerBetweenThemCostTheRunsConnectionNoWaitOfTheirOwn) {
+  MakeSite();
+  const QString rounds = mTemp.filePath(QStringLiteral("rounds.log"));
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--delay-ms", "20", "--rounds", rounds});
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
+
+  struct Row {
+    const char* name;
+    const char* command;  // as the server names it
+  } rows[] = {
+      {"the mode of a file set after its check", "SITE"},
+      {"the rename of the final manifest into place", "RNTO"},
+      {"the goodbye after the probe's removal", "QUIT"},
+  };
+  const QStringList lines = QString::fromUtf8(ReadAll(rounds)).split(u'\n', Qt::SkipEmptyParts);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int sent = 0;
+    int waited = 0;
+    for (const QString& line : lines) {
+      // "CONNECTION WAITED CMD"; the run's own connection is the first.
+      if (line.section(u' ', 0, 0) != u"1" || line.section(u' ', 2) != QLatin1String(row.command)) continue;
+      ++sent;
+      waited += line.section(u' ', 1, 1) == u"1";
+    }
+    EXPECT_GE(sent, 1) << lines.join(u'|').toStdString();
+    EXPECT_EQ(waited, 0) << lines.join(u'|').toStdString();
+  }
+}
+
 // A host that allows one connection per address refuses the others at their greeting: the whole
 // site goes over the one connection, each file once, and the run says so once; so too when the
 // others were refused while the run's own connection still read the folder (they log in at its
