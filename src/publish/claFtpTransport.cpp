@@ -751,6 +751,20 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mSocket->write((line + mReader.LineEnd()).toUtf8());
   }
 
+  // Two commands in one write, their replies taken in order, where nothing else is due: false, and
+  // nothing sent, when a reply is still due, the connection is gone or a line holds a line end.
+  bool SendTogether(const QString& first, Handler firstThen, const QString& second, Handler secondThen) {
+    if (!mAwaiting.empty() || !IsConnected() || claFtpSocket::HasLineBreakOrNul(first) || claFtpSocket::HasLineBreakOrNul(second))
+      return false;
+    mKeepAlive.Start();
+    StartReplyTimeout();
+    mAwaiting.push_back({firstThen});
+    mAwaiting.push_back({secondThen});
+    Write(first);
+    Write(second);
+    return true;
+  }
+
   void SendQuit() {
     mQuitSent = true;
     if (!IsConnected()) {
@@ -1278,18 +1292,14 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     mProbeSent = std::exchange(mProbe, QString());
-    mQuitWithProbe = false;
-    if (!mAwaiting.empty() || claFtpSocket::HasLineBreakOrNul(mProbeSent)) {
+    mQueued.clear();
+    mQuitWithProbe = SendTogether(QStringLiteral("DELE ") + mProbeSent, &Conversation::ProbeReplied, QStringLiteral("QUIT"),
+                                  &Conversation::QuitReplied);
+    if (!mQuitWithProbe) {
       Send(QStringLiteral("DELE ") + mProbeSent, &Conversation::ProbeReplied);
       return;
     }
-    mQueued.clear();
-    StartReplyTimeout();
-    mAwaiting.push_back({&Conversation::ProbeReplied});
-    mAwaiting.push_back({&Conversation::QuitReplied});
-    mQuitSent = mQuitWithProbe = true;
-    Write(QStringLiteral("DELE ") + mProbeSent);
-    Write(QStringLiteral("QUIT"));
+    mQuitSent = true;
   }
 
   void ProbeReplied(int code, const QString&) {
@@ -1694,33 +1704,25 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       if (!alive->Yes) return;
       follows = follows && IsConnected() && !mLife.Quitting();
     }
-    if (!follows && mItem.Permissions != 0 && mAwaiting.empty() && IsConnected()) {
+    if (!follows && mItem.Permissions != 0) {
       // The mode goes with the check: set on a file the check then fails, it harms nothing, as
       // that file goes again, and the entry counts only once both answers are in.
       const QString mode = QStringLiteral("SITE chmod %1 %2").arg(QString::number(mItem.Permissions, 8), mAppendPath);
-      mKeepAlive.Start();
-      StartReplyTimeout();
-      mAwaiting.push_back({&Conversation::SizeReplied});
-      mAwaiting.push_back({&Conversation::ChmodReplied});
-      mModeWithCheck = true;
-      Write(size);
-      Write(mode);
-      return;
+      mModeWithCheck = SendTogether(size, &Conversation::SizeReplied, mode, &Conversation::ChmodReplied);
+      if (mModeWithCheck) return;
     }
     if (!follows) {
       Send(size, &Conversation::SizeReplied);
       return;
     }
-    mKeepAlive.Start();
-    StartReplyTimeout();
-    mAwaiting.push_back({&Conversation::SizeReplied});
-    mAwaiting.push_back({&Conversation::AheadReplied});
+    // The path is a SafeRemotePath: no line end can be in it.
+    if (!SendTogether(size, &Conversation::SizeReplied, QStringLiteral("PASV"), &Conversation::AheadReplied)) {
+      Send(size, &Conversation::SizeReplied);
+      return;
+    }
     mAhead = Ahead::Sent;
     mAheadSince.start();
     mStoreTakesAhead = false;
-    // The path is a SafeRemotePath: no line end can be in it.
-    Write(size);
-    Write(QStringLiteral("PASV"));
   }
 
   void SizeReplied(int code, const QString& line) {
@@ -1910,18 +1912,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   // RNFR and RNTO go together: a server that refuses the RNFR answers the RNTO without a name
   // to rename (503), which changes nothing, and that answer is only read.
   void SendRename() {
-    mRenameToSent = false;
-    if (!mAwaiting.empty() || !IsConnected() || claFtpSocket::HasLineBreakOrNul(mRenameFrom) || claFtpSocket::HasLineBreakOrNul(mRenameTo)) {
-      Send(QStringLiteral("RNFR ") + mRenameFrom, &Conversation::RenameFromReplied);
-      return;
-    }
-    mKeepAlive.Start();
-    StartReplyTimeout();
-    mAwaiting.push_back({&Conversation::RenameFromReplied});
-    mAwaiting.push_back({&Conversation::RenameToReplied});
-    mRenameToSent = true;
-    Write(QStringLiteral("RNFR ") + mRenameFrom);
-    Write(QStringLiteral("RNTO ") + mRenameTo);
+    mRenameToSent = SendTogether(QStringLiteral("RNFR ") + mRenameFrom, &Conversation::RenameFromReplied,
+                                 QStringLiteral("RNTO ") + mRenameTo, &Conversation::RenameToReplied);
+    if (!mRenameToSent) Send(QStringLiteral("RNFR ") + mRenameFrom, &Conversation::RenameFromReplied);
   }
 
   void RenameFromReplied(int code, const QString& line) {

@@ -35,6 +35,15 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
   }
   bool Tls() const { return GetParam(); }
 
+  // A server that sends every reply 20 ms late and logs which commands came only after every
+  // reply before them had left: answers the path of that log.
+  QString StartLateServer() {
+    const QString rounds = mTemp.filePath(QStringLiteral("rounds.log"));
+    server.reset();
+    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--delay-ms", "20", "--rounds", rounds});
+    return rounds;
+  }
+
   void MakeSite() {
     site.Write(QStringLiteral("index.html"), "<html>home</html>");
     site.Write(QStringLiteral("about us.html"), "<html>about</html>");
@@ -733,9 +742,7 @@ TEST_P(FtpPublish, ALaneAsksForItsNextDataConnectionWithTheCheckOfTheFileBefore)
     site.Write(QStringLiteral("media/d%1/p%2.jpg").arg(i % 12).arg(i), QByteArray(40 + i, char('a' + i % 26)));
   site.Write(QStringLiteral("index.html"), "<html>home</html>");
   site.Finish();
-  const QString rounds = mTemp.filePath(QStringLiteral("rounds.log"));
-  server.reset();
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--delay-ms", "20", "--rounds", rounds});
+  const QString rounds = StartLateServer();
   claRecordingWindow window = TrustingWindow();
   ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
   ExpectRemoteIsTheBuild();
@@ -783,9 +790,7 @@ TEST_P(FtpPublish, ALaneAsksForItsNextDataConnectionWithTheCheckOfTheFileBefore)
 // commands came only after every reply before them had left.
 TEST_P(FtpPublish, StepsThatNeedNoAnswerBetweenThemCostTheRunsConnectionNoWaitOfTheirOwn) {
   MakeSite();
-  const QString rounds = mTemp.filePath(QStringLiteral("rounds.log"));
-  server.reset();
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--delay-ms", "20", "--rounds", rounds});
+  const QString rounds = StartLateServer();
   claRecordingWindow window = TrustingWindow();
   ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
   ExpectRemoteIsTheBuild();
