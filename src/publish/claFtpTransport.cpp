@@ -2062,7 +2062,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   int mFileRetries = 0;
   int mResumes = 0;
   // Connections made again after answers that the host takes no more (AnswerEndsLane), per file.
-  static constexpr int kMaxAnswerResumes = 3 * (claFtpSocket::kMaxConnections + 1);
+  static constexpr int kMaxAnswerResumes = 3 * (claFtpSocket::kMaxFtpConnections + 1);
   int mAnswerResumes = 0;
   // The last answer makes this connection one too many, should the server close it now.
   bool mEndedByAnswer = false;

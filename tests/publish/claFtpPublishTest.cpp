@@ -19,6 +19,13 @@ using claServerFileNames::kManifestAside;
 using claServerFileNames::kServerCheck;
 using claServerFileNames::kUpdatingManifest;
 
+// The steps by which the lanes double from FTP's first count to its default.
+constexpr qsizetype kDoublings = [] {
+  qsizetype steps = 0;
+  for (int lanes = claFtpSocket::kFirstFtpConnections; lanes < claFtpSocket::kDefaultFtpConnections; lanes *= 2) ++steps;
+  return steps;
+}();
+
 namespace {
 class FtpPublish : public ::testing::TestWithParam<bool> {
  protected:
@@ -1104,10 +1111,10 @@ TEST_P(FtpPublish, MoreConnectionsOpenByDoublingUntilTheHostRefuses) {
     }
     // Each lane taken stored files, but one of the last step that came in after the work ran out.
     EXPECT_GE(lanes.size(), std::max<qsizetype>(1, opened - 4)) << sessions;
-    // Doubling: eight, sixteen, thirty-two; no step after a refusal.
-    EXPECT_LE(steps.size(), 2) << Protocol(window);
+    // Doubling: eight, sixteen, thirty-two, sixty-four; no step after a refusal.
+    EXPECT_LE(steps.size(), kDoublings) << Protocol(window);
     if (row.cap && row.cap <= first) EXPECT_EQ(steps.size(), 0) << Protocol(window);
-    if (!row.cap) EXPECT_EQ(steps.size(), 2) << Protocol(window);
+    if (!row.cap) EXPECT_EQ(steps.size(), kDoublings) << Protocol(window);
 
     QHash<QString, int> stores;
     for (const QString& line : served)
@@ -1177,7 +1184,8 @@ TEST_P(FtpPublish, ARememberedCountIsWhereTheNextRunStartsAndItRisesWhenTheHostT
 // and the far link takes the site whole.
 TEST_P(FtpPublish, AFarServerGetsTheDefaultCountOfConnections) {
   MakeSite();
-  for (int i = 0; i < 600; ++i)
+  // Enough files that the last step's lanes, which log in last, still find work.
+  for (int i = 0; i < 1500; ++i)
     site.Write(QStringLiteral("media/f%1/p%2.jpg").arg(i % 5).arg(i), QByteArray(2000 + 7 * (i % 300), char('a' + i % 26)));
   site.Finish();
   connections = 0;
@@ -1192,7 +1200,7 @@ TEST_P(FtpPublish, AFarServerGetsTheDefaultCountOfConnections) {
     if (UnmarkedLine(line, &lane).startsWith(QStringLiteral("-> STOR ")) && !lane.isEmpty()) lanes.insert(lane);
   }
   EXPECT_EQ(lanes.size(), claFtpSocket::kDefaultFtpConnections) << Protocol(window);
-  EXPECT_EQ(window.protocol.filter(QStringLiteral("every connection waits for the server")).size(), 2) << Protocol(window);
+  EXPECT_EQ(window.protocol.filter(QStringLiteral("every connection waits for the server")).size(), kDoublings) << Protocol(window);
   EXPECT_TRUE(window.protocol.filter(QStringLiteral("the upload goes over fewer")).isEmpty()) << Protocol(window);
 }
 
