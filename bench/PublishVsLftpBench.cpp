@@ -15,12 +15,13 @@
 //     logs which commands came only after every reply before them had left, and each far run of
 //     ours prints, as WAITS, how often each connection waited for the server per file it stored;
 //   - the "_Proxy" cases through tests/publish/delay_proxy.py, which holds every packet of every
-//     connection, data ones too, 30 ms each way (lftp at --parallel 16, 32 and 64), and
+//     connection, data ones too, 30 ms each way (lftp at --parallel 16, 32, 64 and 128),
+//     BM_Publish1000_VsftpdProxy the same with vsftpd behind the relay, and
 //     BM_FirstPublish1000Pages_Proxy, the program's whole --publish of a 1,000-page project
 //     against lftp's mirror of its --build.
 //
 // Ours goes over the program's default count of connections; SOLVANTO_BENCH_FTP_CONNECTIONS=N sets
-// another (N of 1 to claFtpSocket::kMaxConnections), to compare with lftp at the same count.
+// another (N of 1 to claFtpSocket::kMaxFtpConnections), to compare with lftp at the same count.
 //
 // Prints the ratio to lftp's best throughput, t(10,000 files)/t(1,000) (at most 11), and an
 // unchanged re-publish of the 1,000 files (login to QUIT, the probe checked against php -S): at
@@ -65,7 +66,7 @@ namespace {
 // Where a run goes: pyftpdlib, the far pyftpdlib that answers 30 ms late, vsftpd, or pyftpdlib
 // behind delay_proxy.py, which holds every packet of every connection (data ones too) 30 ms each
 // way.
-enum class Peer { Py, Far, Vsftpd, Proxy };
+enum class Peer { Py, Far, Vsftpd, Proxy, VsftpdProxy };
 
 // A server on a root of its own, for the whole run, with the account both clients log in with.
 struct FtpServer {
@@ -79,20 +80,22 @@ struct FtpServer {
   explicit FtpServer(Peer peer) {
     const QString name = peer == Peer::Py ? QStringLiteral("remote") : peer == Peer::Far ? QStringLiteral("remote-far")
                          : peer == Peer::Proxy                                           ? QStringLiteral("remote-proxy")
-                                                                                       : QStringLiteral("remote-vsftpd");
+                         : peer == Peer::VsftpdProxy ? QStringLiteral("remote-vsftpd-proxy")
+                                                     : QStringLiteral("remote-vsftpd");
     root = BenchTempPath(name);
     QDir().mkpath(root);
-    if (peer == Peer::Vsftpd) {
-      StartVsftpd();
+    // The proxied server's data ports, below the ephemeral range, one span a process and server;
+    // the relay listens on them on 127.0.0.2, which the server names in its PASV replies.
+    const int firstData = 20000 + int(QCoreApplication::applicationPid() % 40) * 600 + (peer == Peer::VsftpdProxy ? 300 : 0);
+    const QString dataPorts = QStringLiteral("%1-%2").arg(firstData).arg(firstData + 299);
+    if (peer == Peer::Vsftpd || peer == Peer::VsftpdProxy) {
+      StartVsftpd(peer == Peer::VsftpdProxy ? firstData : 0);
+      if (peer == Peer::VsftpdProxy) StartRelay(dataPorts);
       return;
     }
     const QString portFile = BenchTempPath(peer == Peer::Far     ? QStringLiteral("ftp-far.port")
                                            : peer == Peer::Proxy ? QStringLiteral("ftp-proxy.port")
                                                                  : QStringLiteral("ftp.port"));
-    // The proxied server's data ports, below the ephemeral range, one span a process; the relay
-    // listens on them on 127.0.0.2, which the server names in its PASV replies.
-    const int firstData = 20000 + int(QCoreApplication::applicationPid() % 40) * 300;
-    const QString dataPorts = QStringLiteral("%1-%2").arg(firstData).arg(firstData + 299);
     QStringList args{QStringLiteral(SOLVANTO_PUBLISH_TESTS "/ftp_server.py"), root, portFile, user, password,
                      QStringLiteral("--log"), BenchTempPath(QStringLiteral("ftp.log"))};
     if (peer == Peer::Far)
@@ -106,8 +109,20 @@ struct FtpServer {
     QFile f(portFile);
     f.open(QIODevice::ReadOnly);
     port = quint16(f.readAll().toInt());
-    if (peer != Peer::Proxy) return;
-    const QString relayPort = BenchTempPath(QStringLiteral("relay.port"));
+    if (peer == Peer::Proxy) StartRelay(dataPorts);
+  }
+  ~FtpServer() {
+    for (QProcess* p : {&relay, &process}) {
+      p->terminate();
+      p->waitForFinished(3000);
+    }
+  }
+
+ private:
+  // delay_proxy.py in front of the server's control port and its passive ports `dataPorts`,
+  // holding every packet 30 ms each way; the clients go to the relay from then on.
+  void StartRelay(const QString& dataPorts) {
+    const QString relayPort = BenchTempPath(QStringLiteral("relay-%1.port").arg(port));
     relay.start(QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}),
                 {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/delay_proxy.py"), QString::number(port), relayPort,
                  QStringLiteral("--delay-ms"), QStringLiteral("30"), QStringLiteral("--listen"), QStringLiteral("127.0.0.2"),
@@ -119,17 +134,11 @@ struct FtpServer {
     port = quint16(r.readAll().toInt());
     host = QStringLiteral("127.0.0.2");
   }
-  ~FtpServer() {
-    for (QProcess* p : {&relay, &process}) {
-      p->terminate();
-      p->waitForFinished(3000);
-    }
-  }
 
- private:
   // Plain FTP, as lftp goes here too: anonymous with a writable root, no limit on sessions, the
-  // passive ports on loopback.
-  void StartVsftpd() {
+  // passive ports on loopback; behind the relay (`firstData` > 0) the passive ports are the
+  // relay's span and the address named in PASV replies is the relay's.
+  void StartVsftpd(int firstData) {
     const QString vsftpd = QStandardPaths::findExecutable(QStringLiteral("vsftpd"), {QStringLiteral("/usr/sbin")});
     port = BenchFreePort();
     user = QStringLiteral("anonymous");
@@ -140,11 +149,14 @@ struct FtpServer {
     out.write(QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
                              "run_as_launching_user=YES\nanonymous_enable=YES\nlocal_enable=NO\nno_anon_password=YES\n"
                              "anon_root=%2\nwrite_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
-                             "anon_other_write_enable=YES\nanon_umask=022\npasv_enable=YES\npasv_address=127.0.0.1\n"
+                             "anon_other_write_enable=YES\nanon_umask=022\npasv_enable=YES\npasv_address=%3\n"
                              "seccomp_sandbox=NO\nmax_clients=0\nmax_per_ip=0\n")
                   .arg(port)
                   .arg(root)
+                  .arg(firstData > 0 ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"))
                   .toUtf8());
+    if (firstData > 0)
+      out.write(QStringLiteral("pasv_min_port=%1\npasv_max_port=%2\n").arg(firstData).arg(firstData + 299).toUtf8());
     out.close();
     process.start(vsftpd, {config});
     process.waitForStarted();
@@ -163,6 +175,10 @@ FtpServer& Server(Peer peer = Peer::Py) {
     static FtpServer relayed(Peer::Proxy);
     return relayed;
   }
+  if (peer == Peer::VsftpdProxy) {
+    static FtpServer relayedVsftpd(Peer::VsftpdProxy);
+    return relayedVsftpd;
+  }
   static FtpServer vsftpd(Peer::Vsftpd);
   return vsftpd;
 }
@@ -180,7 +196,7 @@ bool PublishOnce(BenchSite& site, claCreateWebsite* build = nullptr, Peer peer =
   client.Parent = &window;
   client.Initalize();
   if (const int n = qEnvironmentVariableIntValue("SOLVANTO_BENCH_FTP_CONNECTIONS");
-      n >= 1 && n <= claFtpSocket::kMaxConnections)
+      n >= 1 && n <= claFtpSocket::kMaxFtpConnections)
     client.Connections = n;
   client.Address = Server(peer).host;
   client.Port = Server(peer).port;
@@ -278,6 +294,16 @@ void PrintWaits(int files) {
   log.resize(0);  // the server appends to the file it has open
 }
 
+// The benchmark's name without its suffixes, as the TIME lines give it.
+QString CaseName(int files, Peer peer) {
+  const char* where = peer == Peer::Far           ? "_Far"
+                      : peer == Peer::Vsftpd      ? "_Vsftpd"
+                      : peer == Peer::Proxy       ? "_Proxy"
+                      : peer == Peer::VsftpdProxy ? "_VsftpdProxy"
+                                                  : "";
+  return (files == 20 ? QStringLiteral("BM_PublishLarge20") : QStringLiteral("BM_Publish%1").arg(files)) + QLatin1String(where);
+}
+
 void Upload(benchmark::State& state, int files, Peer peer = Peer::Py) {
   const bool far = peer == Peer::Far;
   BenchSite& site = BenchSiteOf(files);
@@ -296,6 +322,8 @@ void Upload(benchmark::State& state, int files, Peer peer = Peer::Py) {
     wall += seconds;
     if (peer == Peer::Py) gOurs[files] = seconds;
     if (far) PrintWaits(files);
+    // Each run's time, for scripts/far-ftp-bench.sh's medians.
+    std::printf("TIME %s ours %.3f\n", qPrintable(CaseName(files, peer)), seconds);
   }
   state.SetBytesProcessed(state.iterations() * site.bytes);
   state.counters["files"] = files;
@@ -310,7 +338,7 @@ void LftpBest(benchmark::State& state, int files, Peer peer = Peer::Py) {
   for (auto _ : state) {
     double fastest = 0;
     const std::vector<int> counts = peer == Peer::Far     ? std::vector<int>{8, 16, 32}
-                                    : peer == Peer::Proxy ? std::vector<int>{16, 32, 64}
+                                    : peer == Peer::Proxy || peer == Peer::VsftpdProxy ? std::vector<int>{16, 32, 64, 128}
                                                           : std::vector<int>{1, 2, 4, 8, 16, 32};
     for (const int parallel : counts) {
       EmptyRemote(peer);
@@ -319,6 +347,7 @@ void LftpBest(benchmark::State& state, int files, Peer peer = Peer::Py) {
       clock.start();
       if (!LftpOnce(site, parallel, peer)) state.SkipWithError("lftp failed");
       const double seconds = double(clock.nsecsElapsed()) / 1e9;
+      std::printf("TIME %s lftp-%d %.3f\n", qPrintable(CaseName(files, peer)), parallel, seconds);
       if (fastest == 0 || seconds < fastest) {
         fastest = seconds;
         best = parallel;
@@ -543,6 +572,8 @@ void BM_Publish1000_Proxy(benchmark::State& state) { Upload(state, 1000, Peer::P
 void BM_Publish1000_Proxy_Baseline(benchmark::State& state) { LftpBest(state, 1000, Peer::Proxy); }
 void BM_PublishLarge20_Proxy(benchmark::State& state) { Upload(state, 20, Peer::Proxy); }
 void BM_PublishLarge20_Proxy_Baseline(benchmark::State& state) { LftpBest(state, 20, Peer::Proxy); }
+void BM_Publish1000_VsftpdProxy(benchmark::State& state) { Upload(state, 1000, Peer::VsftpdProxy); }
+void BM_Publish1000_VsftpdProxy_Baseline(benchmark::State& state) { LftpBest(state, 1000, Peer::VsftpdProxy); }
 
 void BM_UnchangedRepublish10000Pages(benchmark::State& state) { RepublishUnchanged(state, 10000, Peer::Py); }
 void BM_UnchangedRepublish10000Pages_Far(benchmark::State& state) { RepublishUnchanged(state, 10000, Peer::Far); }
@@ -563,6 +594,7 @@ PUBLISH_PAIR(BM_Publish1000_Far, 1)
 PUBLISH_PAIR(BM_PublishLarge20_Far, 1)
 PUBLISH_PAIR(BM_Publish1000_Proxy, 3)
 PUBLISH_PAIR(BM_PublishLarge20_Proxy, 3)
+PUBLISH_PAIR(BM_Publish1000_VsftpdProxy, 3)
 BENCHMARK(BM_FirstPublish1000Pages_Proxy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_UnchangedRepublish1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UnchangedRepublish10000Pages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();

@@ -460,7 +460,7 @@ void claPreferences::Validate() {
   // cannot be connected to.
   if (FtpPort < kFtpPortMin || FtpPort > kFtpPortMax) FtpPort = kFtpPortDefault;
   FtpConnections = std::clamp(FtpConnections, kFtpConnectionsMin, kFtpConnectionsMax);
-  FtpTransfers = std::clamp(FtpTransfers, kFtpConnectionsMin, kFtpConnectionsMax);
+  FtpTransfers = std::clamp(FtpTransfers, kFtpConnectionsMin, kFtpTransfersMax);
   AlignmentGuidePrecision = std::clamp(AlignmentGuidePrecision, kAlignmentGuidePrecisionMin, kAlignmentGuidePrecisionMax);
   AutosaveSeconds = std::clamp(AutosaveSeconds, kAutosaveSecondsMin, kAutosaveSecondsMax);
   if (ApplicationStartCount < 0) ApplicationStartCount = 0;

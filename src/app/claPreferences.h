@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -38,13 +39,14 @@ class claPreferences {
   static constexpr qint64 kFtpPortMin = 1;
   static constexpr qint64 kFtpPortMax = 65535;
   static constexpr qint64 kFtpPortDefault = 21;
-  // Transfers at once: 1 is one connection. Up to claFtpSocket::kMaxConnections. FtpConnections
-  // counts SFTP sessions (OpenSSH's MaxStartups drops logins past ten), FtpTransfers FTP and FTPS
-  // connections (a far link of small files needs 32).
+  // Transfers at once: 1 is one connection. FtpConnections counts SFTP sessions (OpenSSH's
+  // MaxStartups drops logins past ten), up to claFtpSocket::kMaxConnections; FtpTransfers FTP and
+  // FTPS connections (a far link of small files needs 64), up to claFtpSocket::kMaxFtpConnections.
   static constexpr qint64 kFtpConnectionsMin = 1;
   static constexpr qint64 kFtpConnectionsMax = 32;
   static constexpr qint64 kFtpConnectionsDefault = 8;
-  static constexpr qint64 kFtpTransfersDefault = 32;
+  static constexpr qint64 kFtpTransfersMax = 64;
+  static constexpr qint64 kFtpTransfersDefault = 64;
 
   // Program name and long version name the settings file; without them the application's.
   claPreferences();
@@ -144,8 +146,12 @@ class claPreferences {
   qint64 FtpTransfers = kFtpTransfersDefault;
   // The count a run over the given protocol opens at most.
   qint64 PublishConnections(bool sftp) const { return sftp ? FtpConnections : FtpTransfers; }
-  // A count the user chose (the preferences window has one field) is every protocol's.
-  void SetPublishConnections(qint64 connections) { FtpConnections = FtpTransfers = connections; }
+  // A count the user chose (the preferences window has one field) is every protocol's, within
+  // each protocol's bound.
+  void SetPublishConnections(qint64 connections) {
+    FtpTransfers = connections;
+    FtpConnections = std::min(connections, kFtpConnectionsMax);
+  }
   QStringList PublishedServer;  // parallel to PublishedUser and PublishedWorkingDirectoryPath
   QStringList PublishedUser;
   QStringList PublishedWorkingDirectoryPath;

@@ -211,7 +211,7 @@ void winPreferences::Event_Open() {
   load(mChePropertiesClose, mPrefs.PropertiesClose);
   mTxtFtpPort->setText(QString::number(mPrefs.FtpPort));
   mTxtFtpConnections->setText(QString::number(
-      std::clamp(mPrefs.FtpTransfers, claPreferences::kFtpConnectionsMin, claPreferences::kFtpConnectionsMax)));
+      std::clamp(mPrefs.FtpTransfers, claPreferences::kFtpConnectionsMin, claPreferences::kFtpTransfersMax)));
   load(mCheDebugMode, mPrefs.DebugMode);
   mStaApplicationStartCounter->setText(QString::number(mPrefs.ApplicationStartCount));
   load(mCheUseOldTextEditor, mPrefs.UseOldTextEditor);
@@ -302,7 +302,7 @@ void winPreferences::txtFtpPort_TextChange() {
 void winPreferences::txtFtpConnections_TextChange() {
   qint64 connections = 0;
   // The field shows the FTP count; the SFTP count is the user's only once a count is typed here.
-  if (ReadNumber(mTxtFtpConnections->text(), claPreferences::kFtpConnectionsMin, claPreferences::kFtpConnectionsMax,
+  if (ReadNumber(mTxtFtpConnections->text(), claPreferences::kFtpConnectionsMin, claPreferences::kFtpTransfersMax,
                  &connections) &&
       connections != mPrefs.FtpTransfers)
     mPrefs.SaveChange([connections](claPreferences& preferences) { preferences.SetPublishConnections(connections); });
@@ -310,7 +310,7 @@ void winPreferences::txtFtpConnections_TextChange() {
 
 void winPreferences::RestoreNumberFields() {
   qint64 ignored = 0;
-  if (!ReadNumber(mTxtFtpConnections->text(), claPreferences::kFtpConnectionsMin, claPreferences::kFtpConnectionsMax,
+  if (!ReadNumber(mTxtFtpConnections->text(), claPreferences::kFtpConnectionsMin, claPreferences::kFtpTransfersMax,
                   &ignored))
     mTxtFtpConnections->setText(QString::number(mPrefs.FtpTransfers));
   if (!ReadNumber(mTxtFtpPort->text(), claPreferences::kFtpPortMin, claPreferences::kFtpPortMax, &ignored))

@@ -226,16 +226,18 @@ class claFtpSocket : public QObject,
   // How many passphrases that do not open the key the login takes before it ends.
   static constexpr int kPassphraseTries = claPublishTransport::kPassphraseTries;
 
-  // How many transfers a run keeps going at once: 1 is this connection alone. The bound is what
-  // a far link of small files needs: at a 30 ms round trip a file costs a connection about 70 ms
-  // of waiting for the server, so 32 connections keep a link of some 10 MB/s busy with 20 KB
-  // files (lftp's best there is 32 transfers too), and that is FTP's default: the ramp past the
-  // first lanes opens only what the link needs and the host gives. SFTP's default stays at 8:
-  // OpenSSH's default MaxStartups (10:30:100) drops logins past ten. A server that takes fewer
-  // refuses the rest, and the run goes on over what it has.
+  // How many transfers a run keeps going at once: 1 is this connection alone. SFTP's default is
+  // 8: OpenSSH's default MaxStartups (10:30:100) drops logins past ten; its bound, and the bound
+  // of a count the user types, is kMaxConnections. FTP's bound is what a far link of small files
+  // needs: a file costs a connection three round trips (its STOR's 150, its 226, its check with
+  // the next PASV) and then its wait for the addition that confirms it, so at a 60 ms round trip
+  // 64 connections store twice what 32 do (lftp's best far mirror is 64 transfers too), and that
+  // is FTP's default: the ramp past the first lanes opens only what the link needs and the host
+  // gives. A server that takes fewer refuses the rest, and the run goes on over what it has.
   static constexpr int kDefaultConnections = 8;
   static constexpr int kMaxConnections = 32;
-  static constexpr int kDefaultFtpConnections = kMaxConnections;
+  static constexpr int kMaxFtpConnections = 64;
+  static constexpr int kDefaultFtpConnections = kMaxFtpConnections;
   // The FTP lanes a run opens at first: the count every host of ours has taken. Past them the
   // count doubles, each step once every lane of the last has logged in and confirmed a file and
   // while every lane waits for the server, up to Connections (claPublishRun::AnotherLanes).

@@ -36,7 +36,7 @@ void claFtpSocket::PrepareLanes() {
 }
 
 int claFtpSocket::ConnectionsAsked() const {
-  if (Connections > 0) return std::min(Connections, kMaxConnections);
+  if (Connections > 0) return std::min(Connections, OverSsh() ? kMaxConnections : kMaxFtpConnections);
   return OverSsh() ? kDefaultConnections : kDefaultFtpConnections;
 }
 
@@ -183,7 +183,7 @@ void claFtpSocket::LaneReady(claPublishLane& lane) {
   // Past the count the account remembers and nothing refused: the host takes this many now (a
   // count is kept up to the most a run may ask for).
   if (TakenConnections && mRun.HostTook() == 0)
-    if (const int before = HostTookBefore(), now = std::min(mRun.TakenAtOnce(), kMaxConnections); before > 0 && now > before)
+    if (const int before = HostTookBefore(), now = std::min(mRun.TakenAtOnce(), OverSsh() ? kMaxConnections : kMaxFtpConnections); before > 0 && now > before)
       claPublishDialogRules::RememberConnectionsTaken(*TakenConnections, Address, Port, User, now);
   HandOut();
 }

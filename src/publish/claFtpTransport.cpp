@@ -751,6 +751,20 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mSocket->write((line + mReader.LineEnd()).toUtf8());
   }
 
+  // Two commands in one write, their replies taken in order, where nothing else is due: false, and
+  // nothing sent, when a reply is still due, the connection is gone or a line holds a line end.
+  bool SendTogether(const QString& first, Handler firstThen, const QString& second, Handler secondThen) {
+    if (!mAwaiting.empty() || !IsConnected() || claFtpSocket::HasLineBreakOrNul(first) || claFtpSocket::HasLineBreakOrNul(second))
+      return false;
+    mKeepAlive.Start();
+    StartReplyTimeout();
+    mAwaiting.push_back({firstThen});
+    mAwaiting.push_back({secondThen});
+    Write(first);
+    Write(second);
+    return true;
+  }
+
   void SendQuit() {
     mQuitSent = true;
     if (!IsConnected()) {
@@ -1270,18 +1284,28 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     Closed();
   }
 
+  // The probe's DELE and the QUIT go together: a server takes commands in the order they come,
+  // and the goodbye changes nothing the DELE's answer could still decide.
   void SendProbeOrQuit() {
     if (mProbe.isEmpty() || !IsConnected()) {
       SendQuit();
       return;
     }
     mProbeSent = std::exchange(mProbe, QString());
-    Send(QStringLiteral("DELE ") + mProbeSent, &Conversation::ProbeReplied);
+    mQueued.clear();
+    mQuitWithProbe = SendTogether(QStringLiteral("DELE ") + mProbeSent, &Conversation::ProbeReplied, QStringLiteral("QUIT"),
+                                  &Conversation::QuitReplied);
+    if (!mQuitWithProbe) {
+      Send(QStringLiteral("DELE ") + mProbeSent, &Conversation::ProbeReplied);
+      return;
+    }
+    mQuitSent = true;
   }
 
   void ProbeReplied(int code, const QString&) {
     mProbeSent.clear();
     mProbeRemoved = code >= 200 && code < 300;
+    if (std::exchange(mQuitWithProbe, false)) return;  // its QUIT is on its way
     SendQuit();
   }
 
@@ -1680,23 +1704,38 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       if (!alive->Yes) return;
       follows = follows && IsConnected() && !mLife.Quitting();
     }
+    if (!follows && mItem.Permissions != 0) {
+      // The mode goes with the check: set on a file the check then fails, it harms nothing, as
+      // that file goes again, and the entry counts only once both answers are in.
+      const QString mode = QStringLiteral("SITE chmod %1 %2").arg(QString::number(mItem.Permissions, 8), mAppendPath);
+      mModeWithCheck = SendTogether(size, &Conversation::SizeReplied, mode, &Conversation::ChmodReplied);
+      if (mModeWithCheck) return;
+    }
     if (!follows) {
       Send(size, &Conversation::SizeReplied);
       return;
     }
-    mKeepAlive.Start();
-    StartReplyTimeout();
-    mAwaiting.push_back({&Conversation::SizeReplied});
-    mAwaiting.push_back({&Conversation::AheadReplied});
+    // The path is a SafeRemotePath: no line end can be in it.
+    if (!SendTogether(size, &Conversation::SizeReplied, QStringLiteral("PASV"), &Conversation::AheadReplied)) {
+      Send(size, &Conversation::SizeReplied);
+      return;
+    }
     mAhead = Ahead::Sent;
     mAheadSince.start();
     mStoreTakesAhead = false;
-    // The path is a SafeRemotePath: no line end can be in it.
-    Write(size);
-    Write(QStringLiteral("PASV"));
   }
 
   void SizeReplied(int code, const QString& line) {
+    // The mode sent with the check counts only where the check lets the entry through: then its
+    // answer, due next, ends the entry (Checked sends no other).
+    const bool modeFollows = std::exchange(mModeWithCheck, false);
+    const bool through =
+        (code == 213 && claPublishTransport::SizeCheck(claFtpReplyReader::SizeOf(line).value_or(-1), mExpectedSize, mItem.Key).isEmpty()) ||
+        (code != 213 && claFtpReplyReader::TellsNoSizes(code));
+    if (modeFollows) {
+      if (through) mModeDue = true;
+      else IgnoreNextReply();
+    }
     if (code == 213) {
       const std::optional<qint64> size = claFtpReplyReader::SizeOf(line);
       const QString short_ = claPublishTransport::SizeCheck(size.value_or(-1), mExpectedSize, mItem.Key);
@@ -1768,6 +1807,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   }
 
   void Checked() {
+    if (std::exchange(mModeDue, false)) return;  // the mode's answer, on its way, ends the entry
     if (mItem.Permissions != 0) {
       Send(QStringLiteral("SITE chmod %1 %2").arg(QString::number(mItem.Permissions, 8), mAppendPath),
            &Conversation::ChmodReplied);
@@ -1869,18 +1909,36 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   // ---- a rename
 
-  void SendRename() { Send(QStringLiteral("RNFR ") + mRenameFrom, &Conversation::RenameFromReplied); }
+  // RNFR and RNTO go together: a server that refuses the RNFR answers the RNTO without a name
+  // to rename (503), which changes nothing, and that answer is only read.
+  void SendRename() {
+    mRenameToSent = SendTogether(QStringLiteral("RNFR ") + mRenameFrom, &Conversation::RenameFromReplied,
+                                 QStringLiteral("RNTO ") + mRenameTo, &Conversation::RenameToReplied);
+    if (!mRenameToSent) Send(QStringLiteral("RNFR ") + mRenameFrom, &Conversation::RenameFromReplied);
+  }
 
   void RenameFromReplied(int code, const QString& line) {
+    const bool toSent = std::exchange(mRenameToSent, false);
     if (code == 421) {
       ServerCloses(line);
       return;
     }
     if (code != 350) {
+      if (toSent) IgnoreNextReply();
       RenameEnded(line);
       return;
     }
+    if (toSent) return;  // the RNTO's answer decides
     Send(QStringLiteral("RNTO ") + mRenameTo, &Conversation::RenameToReplied);
+  }
+
+  // The reply due next belongs to a command sent together with one whose answer decided
+  // otherwise: it is read and changes nothing but a closing connection.
+  void IgnoreNextReply() {
+    if (!mAwaiting.empty()) mAwaiting.front().Then = &Conversation::Unheeded;
+  }
+  void Unheeded(int code, const QString& line) {
+    if (code == 421) ServerCloses(line);
   }
 
   void RenameToReplied(int code, const QString& line) {
@@ -1991,6 +2049,10 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool mNextAsked = false;  // for the entry under way
   bool mQuitAfterReplies = false;
   bool mQuitSent = false;
+  bool mQuitWithProbe = false;  // the QUIT went with the probe's DELE
+  bool mRenameToSent = false;   // the RNTO went with its RNFR
+  bool mModeWithCheck = false;  // the SITE chmod went with the SIZE check
+  bool mModeDue = false;        // the check let the entry through: the mode's answer ends it
   bool mHandshaking = false;
   bool mKeepAliveHeldTold = false;  // once a handshake: the keep-alive came due during it
   bool mInitialConnected = false;
@@ -2000,7 +2062,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   int mFileRetries = 0;
   int mResumes = 0;
   // Connections made again after answers that the host takes no more (AnswerEndsLane), per file.
-  static constexpr int kMaxAnswerResumes = 3 * (claFtpSocket::kMaxConnections + 1);
+  static constexpr int kMaxAnswerResumes = 3 * (claFtpSocket::kMaxFtpConnections + 1);
   int mAnswerResumes = 0;
   // The last answer makes this connection one too many, should the server close it now.
   bool mEndedByAnswer = false;

@@ -403,7 +403,7 @@ int ConnectionsTaken(const QStringList& taken, const QString& host, quint16 port
     // Edited by hand, the count may be anything: what is not one a run could use names none.
     bool ok = false;
     const int count = entry.mid(key.size()).toInt(&ok);
-    return ok && count >= 1 && count <= claFtpSocket::kMaxConnections ? count : 0;
+    return ok && count >= 1 && count <= claFtpSocket::kMaxFtpConnections ? count : 0;
   }
   return 0;
 }

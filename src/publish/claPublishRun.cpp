@@ -474,7 +474,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local, int f
     mLaneCount = 0;
     return;
   }
-  mLaneCount = std::min({connections, claFtpSocket::kMaxConnections, files});
+  mLaneCount = std::min({connections, claFtpSocket::kMaxFtpConnections, files});
   mFirstLanes = firstLanes > 0 ? std::min(firstLanes, mLaneCount) : mLaneCount;
   mLanes.assign(size_t(mLaneCount), Lane());
   mLogins.resize(size_t(mLaneCount + 1), 0);
@@ -507,7 +507,7 @@ int claPublishRun::MostLanes(int connections, const claSolvantoInfoFile* local) 
     }
     ++files;
   }
-  return files < 2 ? 0 : std::min({connections, claFtpSocket::kMaxConnections, files});
+  return files < 2 ? 0 : std::min({connections, claFtpSocket::kMaxFtpConnections, files});
 }
 
 void claPublishRun::Hand(qsizetype pos) {

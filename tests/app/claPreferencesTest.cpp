@@ -475,14 +475,16 @@ TEST_F(Preferences, FtpAndSftpCountsAreReadWrittenAndMigrated) {
     QByteArray items;
     qint64 sftp, ftp;
   } rows[] = {
-      {"no file's word: the defaults", QByteArray(), 8, 32},
-      {"an older file at the old default", item("FtpConnections", "8"), 8, 32},
+      {"no file's word: the defaults", QByteArray(), 8, claPreferences::kFtpTransfersDefault},
+      {"an older file at the old default", item("FtpConnections", "8"), 8, claPreferences::kFtpTransfersDefault},
       {"an older file with the user's count", item("FtpConnections", "3"), 3, 3},
       {"an older file with the largest count", item("FtpConnections", "32"), 32, 32},
       {"an older file's count out of range", item("FtpConnections", "0"), 1, 1},
       {"a newer file: each its own", item("FtpConnections", "8") + item("FtpTransfers", "20"), 8, 20},
       {"a newer file: FTP at the old default", item("FtpConnections", "5") + item("FtpTransfers", "8"), 5, 8},
-      {"a newer file's FTP count out of range", item("FtpConnections", "8") + item("FtpTransfers", "1000"), 8, 32},
+      {"a newer file's FTP count out of range", item("FtpConnections", "8") + item("FtpTransfers", "1000"), 8,
+       claPreferences::kFtpTransfersMax},
+      {"a newer file's FTP count past SFTP's bound", item("FtpConnections", "8") + item("FtpTransfers", "50"), 8, 50},
       {"a newer file's FTP count damaged", item("FtpConnections", "4") + item("FtpTransfers", "many"), 4, 4},
   };
   for (const auto& row : rows) {
@@ -501,11 +503,14 @@ TEST_F(Preferences, FtpAndSftpCountsAreReadWrittenAndMigrated) {
     EXPECT_EQ(again->FtpConnections, row.sftp);
     EXPECT_EQ(again->FtpTransfers, row.ftp);
   }
-  // A count the user sets is every protocol's.
+  // A count the user sets is every protocol's, within each protocol's bound.
   auto p = Make();
   p->SetPublishConnections(5);
   EXPECT_EQ(p->PublishConnections(true), 5);
   EXPECT_EQ(p->PublishConnections(false), 5);
+  p->SetPublishConnections(claPreferences::kFtpTransfersMax);
+  EXPECT_EQ(p->PublishConnections(true), claPreferences::kFtpConnectionsMax);
+  EXPECT_EQ(p->PublishConnections(false), claPreferences::kFtpTransfersMax);
 }
 
 TEST_F(Preferences, FailedSaveIsReportedInWords) {

@@ -176,24 +176,25 @@ TEST_F(PreferencesWindow, NumberFieldsTakeOnlyNumbersInRange) {
   EXPECT_EQ(mTimer1.interval(), 90000);
 }
 
-// The transfers a publish keeps going at once: 1 to 32 are taken, the rest leave the value in
-// force, and what the field took is in the saved preferences. Its caption fits its row in English
-// and in German.
+// The transfers a publish keeps going at once: 1 to FTP's bound are taken (SFTP's count at most
+// its own bound), the rest leave the value in force, and what the field took is in the saved
+// preferences. Its caption fits its row in English and in German.
 TEST_F(PreferencesWindow, FtpConnectionsFieldReachesTheSavedPreferences) {
-  mPrefs->FtpConnections = 40;  // out of range in a file: shown as the nearest
+  mPrefs->FtpTransfers = claPreferences::kFtpTransfersMax + 10;  // out of range in a file: shown as the nearest
   winPreferences* w = Open();
   QLineEdit* field = w->txtFtpConnections();
-  EXPECT_EQ(field->text(), QStringLiteral("32"));
+  EXPECT_EQ(field->text(), QString::number(claPreferences::kFtpTransfersMax));
   EXPECT_EQ(field->geometry().top(), 233);
   EXPECT_LE(field->geometry().bottom(), w->txtFtpPort()->geometry().top());
   const struct {
     const char* text;
     qint64 stored;
-  } rows[] = {{"1", 1}, {"abc", 1}, {"", 1}, {"0", 1}, {"33", 1}, {"-2", 1}, {" 8 ", 8}, {"2.9", 2}, {"32", 32},
-              {"99999999999999999999999", 32}, {"3", 3}};
+  } rows[] = {{"1", 1}, {"abc", 1}, {"", 1}, {"0", 1}, {"65", 1}, {"-2", 1}, {" 8 ", 8}, {"2.9", 2}, {"33", 33},
+              {"64", 64}, {"99999999999999999999999", 64}, {"3", 3}};
   for (const auto& row : rows) {
     field->setText(QString::fromLatin1(row.text));
-    EXPECT_EQ(mPrefs->FtpConnections, row.stored) << row.text;
+    EXPECT_EQ(mPrefs->FtpTransfers, row.stored) << row.text;
+    EXPECT_EQ(mPrefs->FtpConnections, std::min(row.stored, claPreferences::kFtpConnectionsMax)) << row.text;
   }
   field->setText(QStringLiteral("x"));
   Q_EMIT field->editingFinished();

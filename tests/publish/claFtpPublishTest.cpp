@@ -19,6 +19,13 @@ using claServerFileNames::kManifestAside;
 using claServerFileNames::kServerCheck;
 using claServerFileNames::kUpdatingManifest;
 
+// The steps by which the lanes double from FTP's first count to its default.
+constexpr qsizetype kDoublings = [] {
+  qsizetype steps = 0;
+  for (int lanes = claFtpSocket::kFirstFtpConnections; lanes < claFtpSocket::kDefaultFtpConnections; lanes *= 2) ++steps;
+  return steps;
+}();
+
 namespace {
 class FtpPublish : public ::testing::TestWithParam<bool> {
  protected:
@@ -34,6 +41,15 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     ASSERT_NE(server->Port, 0);
   }
   bool Tls() const { return GetParam(); }
+
+  // A server that sends every reply 20 ms late and logs which commands came only after every
+  // reply before them had left: answers the path of that log.
+  QString StartLateServer() {
+    const QString rounds = mTemp.filePath(QStringLiteral("rounds.log"));
+    server.reset();
+    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--delay-ms", "20", "--rounds", rounds});
+    return rounds;
+  }
 
   void MakeSite() {
     site.Write(QStringLiteral("index.html"), "<html>home</html>");
@@ -733,9 +749,7 @@ TEST_P(FtpPublish, ALaneAsksForItsNextDataConnectionWithTheCheckOfTheFileBefore)
     site.Write(QStringLiteral("media/d%1/p%2.jpg").arg(i % 12).arg(i), QByteArray(40 + i, char('a' + i % 26)));
   site.Write(QStringLiteral("index.html"), "<html>home</html>");
   site.Finish();
-  const QString rounds = mTemp.filePath(QStringLiteral("rounds.log"));
-  server.reset();
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--delay-ms", "20", "--rounds", rounds});
+  const QString rounds = StartLateServer();
   claRecordingWindow window = TrustingWindow();
   ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
   ExpectRemoteIsTheBuild();
@@ -775,6 +789,41 @@ TEST_P(FtpPublish, ALaneAsksForItsNextDataConnectionWithTheCheckOfTheFileBefore)
   EXPECT_GE(perFile.first(), 2) << counts.join(u' ').toStdString();
   EXPECT_EQ(folders, 13);
   EXPECT_EQ(folderWaits, 1);
+}
+
+// Commands of the run's own connection that need no answer between them go together, so that
+// none costs a wait of its own: the mode of a checked file with its SIZE check, the RNTO with its
+// RNFR, the goodbye with the probe's removal. The server sends every reply late and logs which
+// commands came only after every reply before them had left.
+TEST_P(FtpPublish, StepsThatNeedNoAnswerBetweenThemCostTheRunsConnectionNoWaitOfTheirOwn) {
+  MakeSite();
+  const QString rounds = StartLateServer();
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
+
+  struct Row {
+    const char* name;
+    const char* command;  // as the server names it
+  } rows[] = {
+      {"the mode of a file set after its check", "SITE"},
+      {"the rename of the final manifest into place", "RNTO"},
+      {"the goodbye after the probe's removal", "QUIT"},
+  };
+  const QStringList lines = QString::fromUtf8(ReadAll(rounds)).split(u'\n', Qt::SkipEmptyParts);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int sent = 0;
+    int waited = 0;
+    for (const QString& line : lines) {
+      // "CONNECTION WAITED CMD"; the run's own connection is the first.
+      if (line.section(u' ', 0, 0) != u"1" || line.section(u' ', 2) != QLatin1String(row.command)) continue;
+      ++sent;
+      waited += line.section(u' ', 1, 1) == u"1";
+    }
+    EXPECT_GE(sent, 1) << lines.join(u'|').toStdString();
+    EXPECT_EQ(waited, 0) << lines.join(u'|').toStdString();
+  }
 }
 
 // A host that allows one connection per address refuses the others at their greeting: the whole
@@ -1062,10 +1111,10 @@ TEST_P(FtpPublish, MoreConnectionsOpenByDoublingUntilTheHostRefuses) {
     }
     // Each lane taken stored files, but one of the last step that came in after the work ran out.
     EXPECT_GE(lanes.size(), std::max<qsizetype>(1, opened - 4)) << sessions;
-    // Doubling: eight, sixteen, thirty-two; no step after a refusal.
-    EXPECT_LE(steps.size(), 2) << Protocol(window);
+    // Doubling: eight, sixteen, thirty-two, sixty-four; no step after a refusal.
+    EXPECT_LE(steps.size(), kDoublings) << Protocol(window);
     if (row.cap && row.cap <= first) EXPECT_EQ(steps.size(), 0) << Protocol(window);
-    if (!row.cap) EXPECT_EQ(steps.size(), 2) << Protocol(window);
+    if (!row.cap) EXPECT_EQ(steps.size(), kDoublings) << Protocol(window);
 
     QHash<QString, int> stores;
     for (const QString& line : served)
@@ -1135,7 +1184,8 @@ TEST_P(FtpPublish, ARememberedCountIsWhereTheNextRunStartsAndItRisesWhenTheHostT
 // and the far link takes the site whole.
 TEST_P(FtpPublish, AFarServerGetsTheDefaultCountOfConnections) {
   MakeSite();
-  for (int i = 0; i < 600; ++i)
+  // Enough files that the last step's lanes, which log in last, still find work.
+  for (int i = 0; i < 1500; ++i)
     site.Write(QStringLiteral("media/f%1/p%2.jpg").arg(i % 5).arg(i), QByteArray(2000 + 7 * (i % 300), char('a' + i % 26)));
   site.Finish();
   connections = 0;
@@ -1150,7 +1200,7 @@ TEST_P(FtpPublish, AFarServerGetsTheDefaultCountOfConnections) {
     if (UnmarkedLine(line, &lane).startsWith(QStringLiteral("-> STOR ")) && !lane.isEmpty()) lanes.insert(lane);
   }
   EXPECT_EQ(lanes.size(), claFtpSocket::kDefaultFtpConnections) << Protocol(window);
-  EXPECT_EQ(window.protocol.filter(QStringLiteral("every connection waits for the server")).size(), 2) << Protocol(window);
+  EXPECT_EQ(window.protocol.filter(QStringLiteral("every connection waits for the server")).size(), kDoublings) << Protocol(window);
   EXPECT_TRUE(window.protocol.filter(QStringLiteral("the upload goes over fewer")).isEmpty()) << Protocol(window);
 }
 

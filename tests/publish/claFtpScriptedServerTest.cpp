@@ -116,8 +116,14 @@ class ScriptedFtp : public QObject {
       if (Uploading()) commandsDuringUpload.append(line);
       const QString verb = line.section(u' ', 0, 0).toUpper();
       const QString arg = line.section(u' ', 1);
-      if (hook && hook(*this, verb, arg)) continue;
-      Default(verb, arg);
+      const bool handled = hook && hook(*this, verb, arg);
+      if (!handled) Default(verb, arg);
+      // A server that dropped the connection at this command reads nothing more of it: the lines
+      // a client sent together with it are not taken.
+      if (s->state() != QAbstractSocket::ConnectedState) {
+        mLine.clear();
+        return;
+      }
     }
   }
 

@@ -105,11 +105,12 @@ class FtpTransport : public ::testing::Test {
     EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the folder entered")) << Protocol();
     return result && result->Ok;
   }
-  claPublishTransport::Stored Send(claFtpTransport& transport, const QString& name, const QByteArray& bytes) {
+  claPublishTransport::Stored Send(claFtpTransport& transport, const QString& name, const QByteArray& bytes, int permissions = 0) {
     claPublishTransport::Send entry;
     entry.Target = QStringLiteral("/www/") + name;
     entry.Source = Local(name, bytes);
     entry.Size = bytes.size();
+    entry.Permissions = permissions;
     std::optional<claPublishTransport::Stored> result;
     transport.SendEntry(entry, [&](claPublishTransport::Stored r) { result = r; });
     EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the store's end")) << Protocol();
@@ -236,6 +237,47 @@ TEST_F(FtpTransport, AStoreTellsWhatTheServerHoldsAndAFailedCheckLeavesTheConnec
   stored = Send(transport, QStringLiteral("sub/in.txt"), "inside");
   EXPECT_TRUE(stored.Ok);
   EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/sub/in.txt")) == "inside");
+  EXPECT_TRUE(EndConnection(transport));
+  EXPECT_EQ(LastCommand(), QStringLiteral("QUIT"));
+}
+
+// The mode of a file goes with its SIZE check, and the RNTO with its RNFR: where the first answer
+// decides otherwise (a cut file, a rename of nothing), the second's answer is only read, and the
+// connection stays in step for what follows.
+TEST_F(FtpTransport, AModeSentWithItsCheckAndARenameWithItsSourceStayInStepWhenTheFirstFails) {
+  Start({QStringLiteral("--truncate-once"), QStringLiteral("www/cut.bin")});
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+  const QByteArray bytes(70000, 'x');
+  const auto rename = [&](const QString& from, const QString& to) {
+    std::optional<claPublishTransport::Status> result;
+    transport.Rename(from, to, [&](claPublishTransport::Status s) { result = s; });
+    EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the rename's end")) << Protocol();
+    return result.value_or(claPublishTransport::Status{});
+  };
+
+  claPublishTransport::Stored stored = Send(transport, QStringLiteral("cut.bin"), bytes, 0700);
+  EXPECT_FALSE(stored.Ok);
+  EXPECT_TRUE(stored.Connected);
+  EXPECT_EQ(stored.Failed, QStringLiteral("The server holds 35000 of the 70000 bytes of cut.bin"));
+
+  stored = Send(transport, QStringLiteral("kept.bin"), bytes, 0700);
+  EXPECT_TRUE(stored.Ok) << stored.Error.toStdString() << stored.Failed.toStdString();
+  EXPECT_TRUE(stored.PermissionsError.isEmpty()) << stored.PermissionsError.toStdString();
+  EXPECT_EQ(QFileInfo(remote + QStringLiteral("/www/kept.bin")).permissions() & QFileDevice::ReadOther, 0) << "mode 700";
+
+  const claPublishTransport::Status nothing = rename(QStringLiteral("/www/none.bin"), QStringLiteral("/www/kept.bin"));
+  EXPECT_FALSE(nothing.Ok);
+  EXPECT_TRUE(nothing.Connected);
+  EXPECT_TRUE(QFileInfo::exists(remote + QStringLiteral("/www/kept.bin"))) << "a rename of nothing replaces nothing";
+
+  const claPublishTransport::Status moved = rename(QStringLiteral("/www/kept.bin"), QStringLiteral("/www/moved.bin"));
+  EXPECT_TRUE(moved.Ok) << moved.Error.toStdString();
+  EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/moved.bin")) == bytes);
+  stored = Send(transport, QStringLiteral("after.txt"), "after");
+  EXPECT_TRUE(stored.Ok) << stored.Failed.toStdString();
+  EXPECT_EQ(stored.Held, 5);
   EXPECT_TRUE(EndConnection(transport));
   EXPECT_EQ(LastCommand(), QStringLiteral("QUIT"));
 }
