@@ -3,6 +3,7 @@
 // What the tests of the real program on its display ask of its document windows and files.
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
+#include "claDynamicVariables.h"
 #include "claPage.h"
 #include "claProject.h"
 #include "claProjectFile.h"
