@@ -7,7 +7,7 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claProjectFile.h"
-#include "claTestTools.h"
+#include "claOnDisplayTest.h"
 #include "claXvfbSession.h"
 
 #include <QDeadlineTimer>
@@ -23,25 +23,12 @@
 
 namespace {
 constexpr int kWindowMs = 30000;
-const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 
-class MetaTagsDialogOnDisplay : public ::testing::Test {
+class MetaTagsDialogOnDisplay : public claOnDisplayTest {
  protected:
-  void SetUp() override {
-    QStringList tools = claXvfbSession::RequiredTools();
-    tools << QStringLiteral("xclip");
-    const QStringList missing = claXvfbSession::MissingTools(tools);
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-    QString error;
-    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
-  }
-  void Screenshot(const QString& name) {
-    const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
-  }
-  claXvfbSession mSession;
+  // The icon's picture is pasted through the clipboard.
+  QStringList Tools() const override { return {QStringLiteral("xclip")}; }
+  void Screenshot(const QString& name) { EXPECT_TRUE(mSession.ScreenshotIfAsked(name)); }
 };
 }  // namespace
 
@@ -49,7 +36,7 @@ TEST_F(MetaTagsDialogOnDisplay, OpenFillPasteOkAndUndo) {
   const QString file = mSession.FilePath(QStringLiteral("site.svp"));
   ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("site")), file, false),
             claProjectFile::SaveResult::Saved);
-  QProcess* program = mSession.Launch(kProgram, {file}, true);
+  QProcess* program = Start({file});
   const qint64 pid = program->processId();
   const auto window = mSession.WaitForFocused(
       [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith(QStringLiteral("site.svp")); },

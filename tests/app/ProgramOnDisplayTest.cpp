@@ -16,6 +16,7 @@
 #include "claProjectFile.h"
 #include "claShapeFixture.h"
 #include "claSiteFixtures.h"
+#include "claOnDisplayTest.h"
 #include "claTestTools.h"
 #include "claXvfbSession.h"
 #include "support/claWaitFor.h"
@@ -39,15 +40,8 @@ namespace {
 constexpr int kWindowMs = 30000;
 constexpr int kExitMs = 20000;
 
-const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
-
 // The start window's title; a message box carries the program's name too, but is a dialog.
 const QString kStartTitle = QStringLiteral("Solvanto");
-
-bool IsDocumentWindowOf(const claX11Window& w, const QString& fileName, qint64 pid) {
-  // The title is the file's name, then the page shown ("site.svp – index"), then the changed mark.
-  return w.pid == pid && !w.IsDialog() && w.name.startsWith(fileName);
-}
 
 bool IsStartWindow(const claX11Window& w, qint64 pid) { return w.pid == pid && !w.IsDialog() && w.name == kStartTitle; }
 
@@ -58,47 +52,14 @@ std::vector<claX11Window> WindowsOf(const std::vector<claX11Window>& all, qint64
   return mine;
 }
 
-class ProgramOnDisplay : public ::testing::Test {
+class ProgramOnDisplay : public claOnDisplayTest {
  protected:
-  void SetUp() override {
-    const QStringList missing = claXvfbSession::MissingTools();
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-    QString error;
-    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
-  }
-
-  // A project saved by the program's own writer, in the session's folder.
-  QString SaveSite(const QString& name, const QString& marker = QStringLiteral("site")) {
-    const QString file = mSession.FilePath(name);
-    EXPECT_EQ(claProjectFile::Save(*MakeAutosaveSite(marker), file, false), claProjectFile::SaveResult::Saved);
-    return file;
-  }
-
-  QProcess* Start(const QStringList& arguments = {}) { return mSession.Launch(kProgram, arguments, true); }
-
   std::optional<claX11Window> WaitForDocument(const QString& fileName, QProcess* program) {
     const qint64 pid = program->processId();
     return mSession.WaitForWindow([&](const claX11Window& w) { return IsDocumentWindowOf(w, fileName, pid); }, kWindowMs);
   }
 
-  // For a failure message: what is on the screen and what the program said.
-  std::string State(QProcess* program) {
-    const QString running = claXvfbSession::IsRunning(program)
-                                ? QStringLiteral("running")
-                                : QStringLiteral("ended, status %1%2")
-                                      .arg(program->exitCode())
-                                      .arg(program->exitStatus() == QProcess::CrashExit ? " (crashed)" : "");
-    const QString state = claXvfbSession::Describe(mSession.Windows()) + QStringLiteral("\nprogram ") + running +
-                          QStringLiteral("\noutput: ") + QString::fromLocal8Bit(claXvfbSession::Output(program));
-    return state.toStdString();
-  }
-
-  void Screenshot(const QString& name) {
-    const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
-  }
+  void Screenshot(const QString& name) { EXPECT_TRUE(mSession.ScreenshotIfAsked(name)); }
 
   // Presses Return in a message until it is gone: a message mapped before its program takes keys
   // may miss the first press.
@@ -119,8 +80,6 @@ class ProgramOnDisplay : public ::testing::Test {
     ASSERT_TRUE(mSession.Key(window, QStringLiteral("ctrl+q"))) << mSession.InputFailure().toStdString();
     EXPECT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << State(program);
   }
-
-  claXvfbSession mSession;
 };
 
 TEST_F(ProgramOnDisplay, AFileNamedAtTheStartOpensInAWindowTitledWithItsName) {
@@ -195,6 +154,8 @@ TEST_P(ProgramOnDisplayBadFile, GivesOneMessageAndNoDocumentWindow) {
   bad.write(GetParam().damage(source.readAll()));
   bad.close();
 
+  // The message this test is about names the file.
+  mSession.ExpectBox(QStringLiteral("\"bad.svp\""));
   QProcess* program = Start({file});
   const qint64 pid = program->processId();
   std::vector<claX11Window> windows;
