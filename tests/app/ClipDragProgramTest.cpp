@@ -59,6 +59,7 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
   claXvfbSession session{QSize(1600, 1200)};
   QString error;
   ASSERT_TRUE(session.Start(&error)) << error.toStdString();
+  session.WatchBoxes();
   const QString sample = QStringLiteral(SOLVANTO_BUILD_DIR "/share/solvanto/clip-packages/Trevalux Sample Clips/Clips");
   const QImage logo(QDir(sample).filePath("Logo.50.png"));
   ASSERT_EQ(logo.size(), QSize(600, 300)) << "the build draws the sample package";

@@ -198,6 +198,11 @@ class PaletteDragProgram : public ::testing::Test {
       SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
       QString error;
       ASSERT_TRUE(session.Start(&error)) << error.toStdString();
+      session.WatchBoxes();
+      // The tests find the choosers their steps open by the keyboard's place (Chooser): a chooser
+      // is theirs; a message stays one the test must expect.
+      session.ExpectBox(QStringLiteral("QFileDialog"));
+      session.ExpectBox(QStringLiteral("claExportFolderDialog"));
     }
     program.Start(file, Environment());
     const std::optional<claX11Window> shown = program.MainWindow(session, QStringLiteral("site.svp"));

@@ -127,6 +127,8 @@ class claReportingProgram {
     for (;;) {
       Read();
       if (!latest.isEmpty() && done(latest)) return true;
+      // A box nobody answers stands in the way (the test already fails naming it).
+      if (!claXvfbSession::AnyObstruction().isEmpty()) return false;
       if (deadline.hasExpired() || mProcess.state() == QProcess::NotRunning) return false;
       mProcess.waitForReadyRead(20);
     }

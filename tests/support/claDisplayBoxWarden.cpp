@@ -73,7 +73,7 @@ void claDisplayBoxWarden::Read() {
 bool claDisplayBoxWarden::IsExpected(const Box& box) const {
   if (mAccepted.contains(box.window)) return true;
   for (const QString& expected : mExpected) {
-    if (box.title.contains(expected)) return true;
+    if (box.kind == expected || box.title.contains(expected)) return true;
     for (const QString& text : box.texts)
       if (text.contains(expected)) return true;
   }

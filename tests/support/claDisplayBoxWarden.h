@@ -7,10 +7,10 @@
 // it. Every wait of the session (and WaitFor, claWaitFor.h) asks the warden on each turn and ends at
 // once at such a box; the running test fails once per box, naming its title and texts.
 //
-// A box is the test's own when the test declared it (Expect: a text of its title or body) or a
-// wait of the test found it (a match over the windows that accepted its window, or an input sent
-// to it). A box seen in a wait over the windows counts only once its window is listed, so that
-// the wait's own match meets it first; a box its program no longer runs for is gone.
+// A box is the test's own when the test declared it (Expect: its class, a text of its title or
+// body) or a wait of the test found it (a match over the windows that accepted its window, or an
+// input sent to it). A box seen in a wait over the windows counts only once its window is listed,
+// so that the wait's own match meets it first; a box its program no longer runs for is gone.
 //
 // Touched on the test's thread only.
 #include <QByteArray>
@@ -40,7 +40,8 @@ class claDisplayBoxWarden {
   explicit claDisplayBoxWarden(QString logFile);
   QString LogFile() const { return mLogFile; }
 
-  // A box whose title or one of whose texts contains `text` is the test's.
+  // A box of the class `text` (a chooser whose texts depend on the machine: "claExportFolderDialog"),
+  // or whose title or one of whose texts contains `text`, is the test's.
   void Expect(const QString& text);
   // The box in `window` (when it is one) is the test's until it closes.
   void Accept(quint64 window);

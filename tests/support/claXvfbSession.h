@@ -86,7 +86,8 @@ class claXvfbSession {
   // From now on, the programs launched report their boxes (SOLVANTO_BOX_LOG), and every wait of
   // the session, WaitFor's included, ends at a box the test does not expect.
   void WatchBoxes();
-  // A box whose title or one of whose texts contains `text` is the test's, which answers it.
+  // A box of the class `text`, or whose title or one of whose texts contains `text`, is the
+  // test's, which answers it.
   void ExpectBox(const QString& text);
   // The warden of a session that watches boxes; null otherwise.
   claDisplayBoxWarden* Boxes() const { return mBoxes.get(); }
