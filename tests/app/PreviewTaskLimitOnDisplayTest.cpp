@@ -81,6 +81,9 @@ TEST(PreviewTaskLimitOnDisplay, PreviewIsRefusedInWordsOrShownAndTheWorkIsKept) 
     claXvfbSession session(QSize(1600, 1000), reachable.Path());
     QString error;
     ASSERT_TRUE(session.Start(&error)) << error.toStdString();
+    // A refusal in words is one of the two ends the test takes: any message is its own.
+    session.WatchBoxes();
+    session.ExpectBox(QStringLiteral("QMessageBox"));
 
     // Autosave on, with a period longer than the run: a copy that holds the change is the one
     // taken before the preview.
