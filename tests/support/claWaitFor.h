@@ -66,9 +66,7 @@ inline std::string Seconds(qint64 ms) {
   std::snprintf(text, sizeof text, "%.1f s", double(ms) / 1000.0);
   return text;
 }
-}  // namespace claWaitDetail
 
-namespace claWaitDetail {
 // What ends every wait at once: a thing in the test's way that nothing will clear, such as a box of a
 // program on the test's display that nobody answers (claXvfbSession::WatchBoxes). Each answers its
 // reason, or nothing while nothing stands. Registered and asked on the test's thread.
@@ -91,7 +89,8 @@ inline std::string Obstructed() {
 // Turns the event loop (deferred deletes included, as a real loop does) until `done` answers
 // true or `timeout` (scaled) has passed. The loop sleeps on events; a short beat wakes it to ask
 // again about what another thread or process changes without posting an event. Answers success,
-// or a failure naming `what` (or the place of the call), the deadline and the time waited.
+// or a failure naming `what` (or the place of the call), the deadline and the time waited; at
+// once, a failure naming the obstacle that stands in the way (Obstacles).
 template <typename Condition>
 ::testing::AssertionResult WaitFor(Condition&& done, claTimeout timeout = kEventTurn, std::string_view what = {},
                                    // The caller's place (std::source_location is missing from the clang of the
