@@ -23,7 +23,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -158,37 +157,29 @@ TEST_P(ProgramOnDisplayBadFile, GivesOneMessageAndNoDocumentWindow) {
   mSession.ExpectBox(QStringLiteral("\"bad.svp\""));
   QProcess* program = Start({file});
   const qint64 pid = program->processId();
+  // The load's progress sheet is a dialog too, and a slow run shows it for a while before the
+  // message: the message is the box the program says it shows, once its window is on the screen.
+  const auto boxesOfProgram = [&] {
+    std::vector<claDisplayBoxWarden::Box> boxes;
+    for (const claDisplayBoxWarden::Box& box : mSession.Boxes()->Open())
+      if (box.pid == pid) boxes.push_back(box);
+    return boxes;
+  };
   std::vector<claX11Window> windows;
-  // The load's progress sheet is a dialog too, and a slow run shows it for a moment before the
-  // message: the dialogs are taken once they have stood unchanged for a second.
-  std::vector<quint64> dialogs;
-  QElapsedTimer unchanged;
-  unchanged.start();
+  std::optional<claX11Window> message;
   ASSERT_TRUE(mSession.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
-        std::vector<quint64> now;
-        for (const claX11Window& w : all)
-          if (w.pid == pid && w.IsDialog()) now.push_back(w.id);
-        if (now != dialogs) {
-          dialogs = now;
-          unchanged.restart();
-          return false;
-        }
-        return !now.empty() && unchanged.elapsed() >= 1000;
+        for (const claDisplayBoxWarden::Box& box : boxesOfProgram())
+          for (const claX11Window& w : all)
+            if (w.id == box.window) message = w;
+        return message.has_value();
       },
       kWindowMs, &windows))
       << State(program);
   Screenshot(QStringLiteral("bad-file-") + QString::fromLatin1(GetParam().name));
-  int messages = 0;
-  std::optional<claX11Window> message;
-  for (const claX11Window& w : WindowsOf(windows, pid)) {
+  for (const claX11Window& w : WindowsOf(windows, pid))
     EXPECT_FALSE(w.name.startsWith(QStringLiteral("bad.svp"))) << "a half-open window\n" << State(program);
-    if (w.IsDialog()) {
-      ++messages;
-      message = w;
-    }
-  }
-  EXPECT_EQ(messages, 1) << State(program);
+  EXPECT_EQ(boxesOfProgram().size(), 1u) << State(program);
   EXPECT_EQ(message->name, QStringLiteral("Solvanto"));
 
   // Read and dismissed, the message leaves the start window: the program never runs on without a
@@ -203,6 +194,7 @@ TEST_P(ProgramOnDisplayBadFile, GivesOneMessageAndNoDocumentWindow) {
     EXPECT_FALSE(w.IsDialog()) << "a second message\n" << State(program);
     EXPECT_FALSE(w.name.startsWith(QStringLiteral("bad.svp"))) << State(program);
   }
+  EXPECT_EQ(mSession.Boxes()->Reported().size(), 1u) << "one message, and no other";
   EXPECT_TRUE(claXvfbSession::IsRunning(program)) << State(program);
 }
 
