@@ -76,10 +76,12 @@ TEST_F(VersionOneOnDisplay, ADamagedFileShowsItsMessageAndAnUntitledWindowAndKee
   std::vector<claX11Window> seen;
   const bool shown = mSession.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
+        // The message is the box the program says it shows (its progress sheet is a dialog too).
         bool message = false, document = false;
+        const std::vector<claDisplayBoxWarden::Box> boxes = mSession.Boxes()->Open();
         for (const claX11Window& w : all) {
           if (w.pid != pid) continue;
-          message |= w.IsDialog();
+          for (const claDisplayBoxWarden::Box& box : boxes) message |= box.window == w.id;
           document |= !w.IsDialog() && w.name != QStringLiteral("Solvanto");
         }
         return message && document;
