@@ -15,16 +15,15 @@
 #include "claProjectFile.h"
 #include "claReportingProgram.h"
 #include "claTestTools.h"
+#include "claWaitFor.h"
 #include "claXvfbSession.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -148,8 +147,7 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
 
   // Saved: a picture item of half the clip's pixels, its source the whole picture.
   ASSERT_TRUE(session.Key(*window, QStringLiteral("ctrl+s"))) << session.InputFailure().toStdString();
-  QDeadlineTimer deadline(30000);
-  while (ReadAll(file) == saved && !deadline.hasExpired()) QThread::msleep(20);
+  EXPECT_TRUE(WaitFor([&] { return ReadAll(file) != saved; }, kWindowShown, "the file saved by Ctrl+S"));
   QFile in(file);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   claProjectFile::ReadResult read = claProjectFile::Read(in, false, file);

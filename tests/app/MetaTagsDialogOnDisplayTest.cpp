@@ -8,6 +8,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claOnDisplayTest.h"
+#include "claWaitFor.h"
 #include "claXvfbSession.h"
 
 #include <QDeadlineTimer>
@@ -113,14 +114,11 @@ TEST_F(MetaTagsDialogOnDisplay, OpenFillPasteOkAndUndo) {
       ADD_FAILURE() << mSession.InputFailure().toStdString();
       return nullptr;
     }
-    for (QDeadlineTimer deadline(kWindowMs);; QThread::msleep(50)) {
-      if (QFileInfo(file).lastModified() != before)
-        if (auto project = claProjectFile::Open(file, false)) return project;
-      if (deadline.hasExpired()) {
-        ADD_FAILURE() << "Ctrl+S wrote no readable file within " << kWindowMs << " ms";
-        return nullptr;
-      }
-    }
+    std::unique_ptr<claProject> project;
+    EXPECT_TRUE(WaitFor(
+        [&] { return QFileInfo(file).lastModified() != before && (project = claProjectFile::Open(file, false)); },
+        kWindowMs, "a readable file written by Ctrl+S"));
+    return project;
   };
   auto edited = saved();
   ASSERT_TRUE(edited);
