@@ -79,7 +79,7 @@ TEST_F(MetaTagsDialogOnDisplay, OpenFillPasteOkAndUndo) {
     mSession.Launch(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                               QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), png});
     // Pasted once xclip owns the clipboard and offers the picture.
-    QDeadlineTimer deadline(kWindowMs);
+    QDeadlineTimer deadline(claScaled(kWindowMs));
     bool offered = false;
     while (!(offered = mSession
                            .Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),

@@ -329,7 +329,7 @@ class PaletteDragProgram : public ::testing::Test {
   QStringList ScreenShows(const QString& name, const std::function<QStringList(const QImage&)>& problems, int ms = 30000) {
     const QString shot = session.FilePath(name + QStringLiteral(".png"));
     QStringList last{QStringLiteral("no screenshot could be taken")};
-    for (QDeadlineTimer deadline(ms);;) {
+    for (QDeadlineTimer deadline(claScaled(ms));;) {
       if (session.Screenshot(shot))
         if (const QImage screen(shot); !screen.isNull()) last = problems(screen);
       if (last.isEmpty() || deadline.hasExpired()) return last;

@@ -270,7 +270,7 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   // once the listing came, says so. Then opened, and once the folder's own listing has turned the
   // default button into Publish, published.
   QString chose;
-  for (QDeadlineTimer deadline(kWindowMs); chose.isEmpty();) {
+  for (QDeadlineTimer deadline(claScaled(kWindowMs)); chose.isEmpty();) {
     ASSERT_TRUE(ClickReported(*dialog, "solvanto-focus", [](const QJsonObject& f) { return ListRow(f, QStringLiteral("site")); },
                               QStringLiteral("folder row \"site\"")));
     if (mSession.WaitForFocusIn(program, *dialog,
@@ -475,7 +475,7 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   ASSERT_TRUE(Gone(*keychain)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
 
   // The root's only folder, "site", chosen once the listing filled the list, opened, published.
-  for (QDeadlineTimer deadline(kWindowMs);;) {
+  for (QDeadlineTimer deadline(claScaled(kWindowMs));;) {
     ASSERT_TRUE(ClickReported(*dialog, "solvanto-focus", [](const QJsonObject& f) { return ListRow(f, QStringLiteral("site")); },
                               QStringLiteral("folder row \"site\"")));
     if (mSession.WaitForFocusIn(program, *dialog,
@@ -670,7 +670,7 @@ TEST_F(PublishOnDisplay, SftpServerFromTheListPublishesIntoATypedFolderOutsideTh
   ASSERT_TRUE(Gone(*hostKey)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
 
   // Ctrl+L reaches the folder field once the home's listing came; the web root typed there.
-  for (QDeadlineTimer deadline(kWindowMs);;) {
+  for (QDeadlineTimer deadline(claScaled(kWindowMs));;) {
     ASSERT_TRUE(Send(*dialog, QStringLiteral("ctrl+l")));
     if (mSession.WaitForFocusIn(program, *dialog, [](const QJsonObject& f) { return Is(f, "name", "txtFolderPath"); },
                                 2000))
@@ -717,7 +717,7 @@ TEST_F(PublishOnDisplay, SftpServerFromTheListPublishesIntoATypedFolderOutsideTh
   ASSERT_TRUE(WaitFor([&] { return sshd.ReadLog().count(QStringLiteral("Accepted publickey")) > logins; }, kWindowMs))
       << "no SSH login came: " << sshd.Log.toStdString();
   // The web root holds this project's site: the default button updates it.
-  for (QDeadlineTimer deadline(kWindowMs);;) {
+  for (QDeadlineTimer deadline(claScaled(kWindowMs));;) {
     ASSERT_TRUE(Send(*again, QStringLiteral("ctrl+l")));
     if (mSession.WaitForFocusIn(program, *again, [](const QJsonObject& f) {
           return Is(f, "name", "txtFolderPath") && Is(f, "default", "Update");

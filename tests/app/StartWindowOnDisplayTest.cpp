@@ -219,7 +219,7 @@ TEST_F(StartWindowOnDisplay, CodeViewEditsAreSavedAndUndoAfterTheFillKeepsTheSni
     if (!window) return ::testing::AssertionFailure() << "no document window\n" << State(program);
     if (auto ready = Ready(program, *window); !ready) return ready;
     if (!mSession.Key(*window, QStringLiteral("ctrl+k"))) return Sent(false);
-    for (QDeadlineTimer deadline(kWindowMs); !deadline.hasExpired();) {
+    for (QDeadlineTimer deadline(claScaled(kWindowMs)); !deadline.hasExpired();) {
       if (!mSession.Click(*window, 500, 400)) return Sent(false);
       if (mSession.WaitForFocusIn(program, *window, inCode, 3000)) return ::testing::AssertionSuccess();
     }

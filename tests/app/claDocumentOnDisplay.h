@@ -7,6 +7,7 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claWaitFor.h"
 #include "claXvfbSession.h"
 
 #include <QDeadlineTimer>
@@ -45,7 +46,7 @@ inline void TypeIntoCodeView(const claXvfbSession& session, QProcess* program, c
            !focus["readOnly"].toBool();
   };
   bool editable = false;
-  for (QDeadlineTimer deadline(ms); !editable && !deadline.hasExpired();) {
+  for (QDeadlineTimer deadline(claScaled(ms)); !editable && !deadline.hasExpired();) {
     ASSERT_TRUE(session.Click(window, 500, 400)) << session.InputFailure().toStdString();
     editable = session.WaitForFocusIn(program, window, inCode, 3000);
   }

@@ -7,6 +7,7 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
+#include "claWaitFor.h"
 #include "claXvfbSession.h"
 
 #include <QDeadlineTimer>
@@ -123,7 +124,7 @@ class claReportingProgram {
 
  private:
   bool WaitForReport(const QJsonObject& latest, const std::function<bool(const QJsonObject&)>& done, int ms) {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(claScaled(ms));
     for (;;) {
       Read();
       if (!latest.isEmpty() && done(latest)) return true;

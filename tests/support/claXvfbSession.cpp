@@ -240,7 +240,7 @@ QProcess* claXvfbSession::Launch(const QString& program, const QStringList& argu
 
 int claXvfbSession::WaitForExit(QProcess* process, int ms) {
   // In turns, so that a box standing in the program's way ends the wait at once.
-  for (QDeadlineTimer deadline(ms); process->state() != QProcess::NotRunning;) {
+  for (QDeadlineTimer deadline(claScaled(ms)); process->state() != QProcess::NotRunning;) {
     if (process->waitForFinished(int(std::clamp<qint64>(deadline.remainingTime(), 0, 100)))) break;
     if (const QString why = AnyObstruction(); !why.isEmpty()) {
       qWarning("claXvfbSession: a program's end not waited for: %s", qPrintable(why));
