@@ -30,10 +30,6 @@ bool claBoxReport::eventFilter(QObject* watched, QEvent* event) {
   // The show event comes before the window is mapped, and before it counts as visible.
   if (!claModalBox::IsBox(widget, false) || mOpen.contains(window)) return false;
   mOpen.insert(window);
-  // A box deleted while shown is not always hidden first.
-  connect(widget, &QObject::destroyed, this, [this, window] {
-    if (mOpen.contains(window)) Closed(window);
-  });
   const QJsonObject line{{"pid", qint64(QCoreApplication::applicationPid())},
                          {"window", QString::number(window)},
                          {"open", true},
