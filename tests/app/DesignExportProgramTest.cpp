@@ -99,8 +99,6 @@ class DesignExportProgram : public claOnDisplayTest {
     return state.toStdString();
   }
 
-  void Screenshot(const QString& name) { EXPECT_TRUE(mSession.ScreenshotIfAsked(name)); }
-
   qint64 Pid() const { return mProgram->processId(); }
 
   // A dialog of the program once it holds the input focus and the program says the keyboard is

@@ -29,7 +29,6 @@ class MetaTagsDialogOnDisplay : public claOnDisplayTest {
  protected:
   // The icon's picture is pasted through the clipboard.
   QStringList Tools() const override { return {QStringLiteral("xclip")}; }
-  void Screenshot(const QString& name) { EXPECT_TRUE(mSession.ScreenshotIfAsked(name)); }
 };
 }  // namespace
 

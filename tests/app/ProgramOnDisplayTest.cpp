@@ -58,8 +58,6 @@ class ProgramOnDisplay : public claOnDisplayTest {
     return mSession.WaitForWindow([&](const claX11Window& w) { return IsDocumentWindowOf(w, fileName, pid); }, kWindowMs);
   }
 
-  void Screenshot(const QString& name) { EXPECT_TRUE(mSession.ScreenshotIfAsked(name)); }
-
   // Presses Return in a message until it is gone: a message mapped before its program takes keys
   // may miss the first press.
   bool Dismiss(const claX11Window& message) {

@@ -95,7 +95,6 @@ class StartWindowOnDisplay : public claOnDisplayTest {
   std::optional<claX11Window> WaitFor(const std::function<bool(const claX11Window&)>& match) {
     return mSession.WaitForWindow(match, kWindowMs);
   }
-  void Screenshot(const QString& name) { EXPECT_TRUE(mSession.ScreenshotIfAsked(name)); }
   bool Gone(qint64 pid, const std::function<bool(const claX11Window&)>& match) {
     return mSession.WaitForWindows(
         [&](const std::vector<claX11Window>& all) {
@@ -105,7 +104,6 @@ class StartWindowOnDisplay : public claOnDisplayTest {
         },
         kWindowMs);
   }
-
 };
 
 bool Named(const claX11Window& w, qint64 pid, const QString& name) {

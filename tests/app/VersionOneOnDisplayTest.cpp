@@ -28,7 +28,6 @@ class VersionOneOnDisplay : public claOnDisplayTest {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
-  void Screenshot(const QString& name) { EXPECT_TRUE(mSession.ScreenshotIfAsked(name)); }
 };
 }  // namespace
 

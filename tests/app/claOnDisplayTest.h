@@ -84,6 +84,9 @@ class claOnDisplayTest : public ::testing::Test {
     return window;
   }
 
+  // A screenshot named `name` where SOLVANTO_XVFB_SCREENSHOTS asks for one.
+  void Screenshot(const QString& name) { EXPECT_TRUE(mSession.ScreenshotIfAsked(name)); }
+
   // For a failure message: what is on the screen, whether `program` runs, and what it said.
   std::string State(QProcess* program) const {
     QString state = claXvfbSession::Describe(mSession.Windows());
