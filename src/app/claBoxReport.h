@@ -2,7 +2,7 @@
 
 // With SOLVANTO_BOX_LOG naming a file, the program appends a line to it for every box it shows and
 // closes (claModalBox.h): a test driving the program from outside learns of a box it did not
-// foresee, with its title and texts, the moment it shows, instead of waiting on it to its deadline.
+// foresee, with its title and texts, the moment it shows.
 // The X tools see a dialog window and its title; what it says only the program can tell.
 //
 // Each line is one JSON object: {"pid", "window" (the X window, as the layout reports give it),

@@ -1,6 +1,5 @@
 // A box the program shows that the test does not expect ends whatever the test waits for at once,
 // and the test fails naming the box's title and text; a box the test declares is left to it.
-// Before, a refusal nobody answered held the test to its wait's deadline, naming nothing.
 #include "Multilingual.h"
 #include "claOnDisplayTest.h"
 #include "claWaitFor.h"

@@ -10,7 +10,7 @@
 // A box is the test's own when the test declared it (Expect: its class, a text of its title or
 // body) or a wait of the test found it (a match over the windows that accepted its window, or an
 // input sent to it). A box seen in a wait over the windows counts only once its window is listed,
-// so that the wait's own match meets it first; a box its program no longer runs for is gone.
+// so that the wait's own match meets it first; a box whose program has ended is gone.
 //
 // Touched on the test's thread only.
 #include <QByteArray>
