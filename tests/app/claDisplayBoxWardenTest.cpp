@@ -2,7 +2,7 @@
 // the lines the programs append (whole lines only), the test's declarations and what it found.
 #include "claDisplayBoxWarden.h"
 #include "claWaitFor.h"
-#include "claXvfbSession.h"
+#include "claX11Window.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "claDisplayBoxWarden.h"
 
-#include "claXvfbSession.h"
+#include "claX11Window.h"
 
 #include <QFile>
 #include <QJsonArray>

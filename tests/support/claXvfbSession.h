@@ -18,6 +18,7 @@
 // once when a program of it shows a box the test does not expect, and the test fails naming the
 // box (claDisplayBoxWarden.h): a refusal nobody answers reads as itself, not as a deadline.
 #include "claDisplayBoxWarden.h"
+#include "claX11Window.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -32,22 +33,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// A top-level window on the display as the X tools see it.
-struct claX11Window {
-  quint64 id = 0;
-  QString name;         // _NET_WM_NAME (else WM_NAME)
-  qint64 pid = 0;       // _NET_WM_PID; 0 when the window names none
-  QStringList types;    // _NET_WM_WINDOW_TYPE without its prefix: "NORMAL", "DIALOG" ...
-  QString wmClass;      // the class part of WM_CLASS
-  quint64 transientFor = 0;
-
-  bool IsDialog() const { return types.contains(QLatin1String("DIALOG")); }
-  // An open menu (of a menu bar, or a context menu).
-  bool IsMenu() const {
-    return types.contains(QLatin1String("DROPDOWN_MENU")) || types.contains(QLatin1String("POPUP_MENU"));
-  }
-};
 
 class claXvfbSession {
  public:
