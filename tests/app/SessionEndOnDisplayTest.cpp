@@ -122,14 +122,16 @@ TEST_F(SessionEndOnDisplay, UnsavedWorkDuringAJobComesBackAtTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(TypeIntoCodeView(mSession, program, *window, marker, kWindowMs));
 
     // A later start hands the large file over; the running program reads it in a load job, whose
-    // sheet shows while it reads.
+    // sheet shows while it reads. The sheet is looked for at once: the later start's own end may
+    // come after the job's on a busy machine.
     QProcess* later = mSession.Launch(Program(), {large});
-    EXPECT_EQ(claXvfbSession::WaitForExit(later, kWindowMs), 0) << claXvfbSession::Output(later).toStdString();
     const std::optional<claX11Window> sheet = mSession.WaitForWindow(
         [&](const claX11Window& w) { return w.pid == pid && w.IsDialog() && w.transientFor != window->id; }, kWindowMs);
-    ASSERT_TRUE(sheet) << "no job sheet: " << claXvfbSession::Describe(mSession.Windows()).toStdString();
+    ASSERT_TRUE(sheet) << "no job sheet: " << claXvfbSession::Describe(mSession.Windows()).toStdString()
+                       << "\nthe later start: " << claXvfbSession::Output(later).toStdString();
     mSession.ScreenshotIfAsked(QStringLiteral("session-end-job"));
     ASSERT_EQ(::kill(pid_t(pid), signal), 0);
+    EXPECT_EQ(claXvfbSession::WaitForExit(later, kWindowMs), 0) << claXvfbSession::Output(later).toStdString();
     EXPECT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << claXvfbSession::Output(program).toStdString();
     EXPECT_EQ(LeftOver(), QStringList());
     EXPECT_FALSE(ProjectHoldsCode(file, marker)) << "nobody saved the file";
