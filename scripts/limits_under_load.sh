@@ -10,6 +10,8 @@
 # TESTS is a regular expression of test names (the tests of limits unless given), or "starts" for
 # every test that starts the program, a browser or a server (the label tests/TestResources.cmake
 # gives them), or "label:NAME" for the tests of another label. PARALLEL is ctest's level (4).
+# STRESS_CPUS is the number of processors stress-ng loads (every one unless given), for a machine
+# others share.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-10}
@@ -29,7 +31,7 @@ private=$(mktemp -d)
 chmod 700 "$private"
 mkdir -p "$private"/{tmp,home,config,cache,data,runtime}
 chmod 700 "$private/runtime"
-stress-ng --cpu "$(nproc)" --vm 2 --vm-bytes 1G --hdd 1 --timeout "$load_seconds" --temp-path "$private/tmp" >"$private/stress-ng.log" 2>&1 &
+stress-ng --cpu "${STRESS_CPUS:-$(nproc)}" --vm 2 --vm-bytes 1G --hdd 1 --timeout "$load_seconds" --temp-path "$private/tmp" >"$private/stress-ng.log" 2>&1 &
 load=$!
 trap 'kill "$load" 2>/dev/null; wait "$load" 2>/dev/null; rm -rf "$private"' EXIT
 status=0

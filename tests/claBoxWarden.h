@@ -11,16 +11,12 @@
 // and the running test fails naming the box and every text it showed, so that the refusal reads
 // in the test's output and the test ends in its own words right after.
 
+#include "claModalBox.h"
 #include "support/claWaitFor.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -38,37 +34,12 @@ class claBoxWarden : public QObject {
     mBeat.start();
   }
 
-  // Whether `widget` is a box that waits on a person's answer: the program's dialogs run with a
-  // loop of their own (a modal QDialog) that ask or tell something, not a progress sheet or a
-  // window the test drives for a while (a publish dialog runs its whole publish modally).
-  static bool IsBox(const QWidget* widget) {
-    const auto* dialog = qobject_cast<const QDialog*>(widget);
-    if (!dialog || !dialog->isVisible() || !dialog->isWindow()) return false;
-    if (!dialog->isModal() && dialog->windowModality() == Qt::NonModal) return false;
-    if (qobject_cast<const QMessageBox*>(dialog) || qobject_cast<const QFileDialog*>(dialog)) return true;
-    const QByteArray kind = dialog->metaObject()->className();
-    return kind == "winBuildError" || kind == "winMissingValues" || kind == "winProgramError";
-  }
+  // Whether `widget` is a box that waits on a person's answer (claModalBox.h: the program's own
+  // box report reads the same rule).
+  static bool IsBox(const QWidget* widget) { return claModalBox::IsBox(widget); }
 
   // What a box shows: its title, the texts of its labels and fields, the captions of its buttons.
-  static QString Texts(const QWidget& box) {
-    QStringList texts;
-    if (!box.windowTitle().isEmpty()) texts << box.windowTitle();
-    for (const QWidget* part : box.findChildren<QWidget*>()) {
-      if (!part->isVisibleTo(&box)) continue;
-      QString text;
-      if (const auto* label = qobject_cast<const QLabel*>(part)) text = label->text();
-      else if (const auto* field = qobject_cast<const QLineEdit*>(part)) text = field->text();
-      else if (const auto* button = qobject_cast<const QAbstractButton*>(part)) text = button->text();
-      // A label drawn by the program's own widgets keeps its text in a property of that name.
-      else if (const QVariant own = part->property("text"); own.canConvert<QString>()) text = own.toString();
-      // The program's labels break long paths at zero-width spaces, which a reader of the failure
-      // would not see.
-      text = text.remove(QChar(0x200B)).trimmed();
-      if (!text.isEmpty() && !texts.contains(text)) texts << text;
-    }
-    return texts.join(QStringLiteral(" | "));
-  }
+  static QString Texts(const QWidget& box) { return claModalBox::Texts(box).join(QStringLiteral(" | ")); }
 
   // The boxes the warden ended, by their texts, and a shorter deadline for a test of the warden
   // itself (kBoxAnswer again when `timeout` is not given).

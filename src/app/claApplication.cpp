@@ -1,5 +1,7 @@
 #include "claApplication.h"
 
+#include "claBoxReport.h"
+
 #include "claErrorReportUpload.h"
 #include "claPointerInput.h"
 
@@ -316,6 +318,7 @@ claApplication::claApplication(int& argc, char** argv)
   };
   // ErrorTextSource stays empty: the error box reads the language table, or shows the key.
   if (qEnvironmentVariableIsSet("SOLVANTO_PRINT_LAYOUT")) new FocusReport(this);
+  if (const QString boxes = qEnvironmentVariable("SOLVANTO_BOX_LOG"); !boxes.isEmpty()) new claBoxReport(this, boxes);
 }
 
 claApplication::~claApplication() {

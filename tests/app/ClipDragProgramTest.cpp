@@ -15,16 +15,15 @@
 #include "claProjectFile.h"
 #include "claReportingProgram.h"
 #include "claTestTools.h"
+#include "claWaitFor.h"
 #include "claXvfbSession.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -59,6 +58,7 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
   claXvfbSession session{QSize(1600, 1200)};
   QString error;
   ASSERT_TRUE(session.Start(&error)) << error.toStdString();
+  session.WatchBoxes();
   const QString sample = QStringLiteral(SOLVANTO_BUILD_DIR "/share/solvanto/clip-packages/Trevalux Sample Clips/Clips");
   const QImage logo(QDir(sample).filePath("Logo.50.png"));
   ASSERT_EQ(logo.size(), QSize(600, 300)) << "the build draws the sample package";
@@ -147,8 +147,7 @@ TEST(ClipDragProgram, ThePaletteShowsTheSampleClipsAndLogoAtFiftyLandsAtHalfItsS
 
   // Saved: a picture item of half the clip's pixels, its source the whole picture.
   ASSERT_TRUE(session.Key(*window, QStringLiteral("ctrl+s"))) << session.InputFailure().toStdString();
-  QDeadlineTimer deadline(30000);
-  while (ReadAll(file) == saved && !deadline.hasExpired()) QThread::msleep(20);
+  EXPECT_TRUE(WaitFor([&] { return ReadAll(file) != saved; }, kWindowShown, "the file saved by Ctrl+S"));
   QFile in(file);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   claProjectFile::ReadResult read = claProjectFile::Read(in, false, file);

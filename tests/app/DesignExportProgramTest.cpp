@@ -14,7 +14,7 @@
 #include "claSpace.h"
 #include "claProject.h"
 #include "claProjectFile.h"
-#include "claTestTools.h"
+#include "claOnDisplayTest.h"
 #include "claXvfbSession.h"
 #include "support/claWaitFor.h"
 
@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kWindowMs = 30000;
 
-const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 const QString kStartTitle = QStringLiteral("Solvanto");
 const QString kChooserTitle = QStringLiteral("New Website");
 const QString kExportTitle = QStringLiteral("Export Design");
@@ -89,15 +88,8 @@ QString InformationOf(const QString& path, bool design) {
 // The file a run of the program writes, there and not empty.
 bool Written(const QString& path) { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; }
 
-class DesignExportProgram : public ::testing::Test {
+class DesignExportProgram : public claOnDisplayTest {
  protected:
-  void SetUp() override {
-    const QStringList missing = claXvfbSession::MissingTools();
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-    QString error;
-    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
-  }
-
   std::string State() {
     const QString running = mProgram && claXvfbSession::IsRunning(mProgram) ? QStringLiteral("running")
                                                                             : QStringLiteral("ended");
@@ -106,8 +98,6 @@ class DesignExportProgram : public ::testing::Test {
                           QString::fromLocal8Bit(mProgram ? claXvfbSession::Output(mProgram) : QByteArray());
     return state.toStdString();
   }
-
-  void Screenshot(const QString& name) { EXPECT_TRUE(mSession.ScreenshotIfAsked(name)); }
 
   qint64 Pid() const { return mProgram->processId(); }
 
@@ -209,7 +199,6 @@ class DesignExportProgram : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return Written(path); }, kWindowMs, "the exported project file")) << State();
   }
 
-  claXvfbSession mSession;
   QProcess* mProgram = nullptr;
 };
 
@@ -224,7 +213,7 @@ TEST_F(DesignExportProgram, AnExportedDesignIsListedByTheNextChooserAndOpensAsAn
     for (int x = 300; x < 600; ++x) picture.setPixelColor(x, y, QColor(230, 160, 20));
   ASSERT_TRUE(picture.save(pictureFile));
 
-  mProgram = mSession.Launch(kProgram, {}, true);
+  mProgram = Start();
   const qint64 pid = Pid();
   const auto start = mSession.WaitForWindow(
       [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name == kStartTitle; }, kWindowMs);
@@ -354,7 +343,7 @@ TEST_F(DesignExportProgram, AGermanUsersSitesFromEveryLayoutAndDesignSpeakGerman
   } english{multilingual};
   qputenv("LANGUAGE", "de");
   qputenv("LANG", "de_DE.UTF-8");
-  mProgram = mSession.Launch(kProgram, {}, true);
+  mProgram = Start();
   qunsetenv("LANGUAGE");
   qunsetenv("LANG");
   const qint64 pid = Pid();

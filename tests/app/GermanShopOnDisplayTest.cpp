@@ -15,6 +15,7 @@
 #include "claReportingProgram.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
+#include "claOnDisplayTest.h"
 #include "claTestTools.h"
 #include "claXvfbSession.h"
 
@@ -39,11 +40,11 @@ QRect PageRowBox(const QJsonObject& layout, qint64 id) {
   return {};
 }
 
+class GermanShopOnDisplay : public claOnDisplayTest {};
+
 }  // namespace
 
-TEST(GermanShopOnDisplay, TheBuyButtonHoldsItsLabelInTheEditorAndTheExportedPage) {
-  const QStringList missing = claXvfbSession::MissingTools();
-  SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+TEST_F(GermanShopOnDisplay, TheBuyButtonHoldsItsLabelInTheEditorAndTheExportedPage) {
   SOLVANTO_REQUIRE_CHROMIUM();
   Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/02 de/strings.txt"));
   const QString label = Multilingual::GetString(QStringLiteral("ProductDefaultLabel"));
@@ -51,9 +52,7 @@ TEST(GermanShopOnDisplay, TheBuyButtonHoldsItsLabelInTheEditorAndTheExportedPage
   Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
   ASSERT_EQ(label, QStringLiteral("In den Warenkorb"));
 
-  claXvfbSession session;
-  QString error;
-  ASSERT_TRUE(session.Start(&error)) << error.toStdString();
+  claXvfbSession& session = mSession;
   const QString file = session.FilePath(QStringLiteral("shop.svp"));
   qint64 productId = 0;
   {
@@ -97,7 +96,8 @@ TEST(GermanShopOnDisplay, TheBuyButtonHoldsItsLabelInTheEditorAndTheExportedPage
   session.WaitForStillScreen();
   EXPECT_TRUE(session.ScreenshotIfAsked(QStringLiteral("german-shop-editor")));
 
-  // File > Export > Website into a new folder.
+  // File > Export > Website into a new folder; the chooser is found by the keyboard's place.
+  session.ExpectBox(QStringLiteral("claExportFolderDialog"));
   const QRect menu = MenuTitleBox(program.Last(), fileMenu);
   ASSERT_FALSE(menu.isNull()) << QJsonDocument(program.Last()["menus"].toArray()).toJson().toStdString();
   click(menu.center());

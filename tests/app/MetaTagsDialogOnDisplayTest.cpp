@@ -7,7 +7,8 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claProjectFile.h"
-#include "claTestTools.h"
+#include "claOnDisplayTest.h"
+#include "claWaitFor.h"
 #include "claXvfbSession.h"
 
 #include <QDeadlineTimer>
@@ -23,25 +24,11 @@
 
 namespace {
 constexpr int kWindowMs = 30000;
-const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 
-class MetaTagsDialogOnDisplay : public ::testing::Test {
+class MetaTagsDialogOnDisplay : public claOnDisplayTest {
  protected:
-  void SetUp() override {
-    QStringList tools = claXvfbSession::RequiredTools();
-    tools << QStringLiteral("xclip");
-    const QStringList missing = claXvfbSession::MissingTools(tools);
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-    QString error;
-    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
-  }
-  void Screenshot(const QString& name) {
-    const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
-  }
-  claXvfbSession mSession;
+  // The icon's picture is pasted through the clipboard.
+  QStringList Tools() const override { return {QStringLiteral("xclip")}; }
 };
 }  // namespace
 
@@ -49,7 +36,7 @@ TEST_F(MetaTagsDialogOnDisplay, OpenFillPasteOkAndUndo) {
   const QString file = mSession.FilePath(QStringLiteral("site.svp"));
   ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("site")), file, false),
             claProjectFile::SaveResult::Saved);
-  QProcess* program = mSession.Launch(kProgram, {file}, true);
+  QProcess* program = Start({file});
   const qint64 pid = program->processId();
   const auto window = mSession.WaitForFocused(
       [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith(QStringLiteral("site.svp")); },
@@ -91,7 +78,7 @@ TEST_F(MetaTagsDialogOnDisplay, OpenFillPasteOkAndUndo) {
     mSession.Launch(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                               QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), png});
     // Pasted once xclip owns the clipboard and offers the picture.
-    QDeadlineTimer deadline(kWindowMs);
+    QDeadlineTimer deadline(claScaled(kWindowMs));
     bool offered = false;
     while (!(offered = mSession
                            .Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
@@ -126,14 +113,11 @@ TEST_F(MetaTagsDialogOnDisplay, OpenFillPasteOkAndUndo) {
       ADD_FAILURE() << mSession.InputFailure().toStdString();
       return nullptr;
     }
-    for (QDeadlineTimer deadline(kWindowMs);; QThread::msleep(50)) {
-      if (QFileInfo(file).lastModified() != before)
-        if (auto project = claProjectFile::Open(file, false)) return project;
-      if (deadline.hasExpired()) {
-        ADD_FAILURE() << "Ctrl+S wrote no readable file within " << kWindowMs << " ms";
-        return nullptr;
-      }
-    }
+    std::unique_ptr<claProject> project;
+    EXPECT_TRUE(WaitFor(
+        [&] { return QFileInfo(file).lastModified() != before && (project = claProjectFile::Open(file, false)); },
+        kWindowMs, "a readable file written by Ctrl+S"));
+    return project;
   };
   auto edited = saved();
   ASSERT_TRUE(edited);

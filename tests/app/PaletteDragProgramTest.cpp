@@ -198,6 +198,11 @@ class PaletteDragProgram : public ::testing::Test {
       SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
       QString error;
       ASSERT_TRUE(session.Start(&error)) << error.toStdString();
+      session.WatchBoxes();
+      // The tests find the choosers their steps open by the keyboard's place (Chooser): a chooser
+      // is theirs; a message stays one the test must expect.
+      session.ExpectBox(QStringLiteral("QFileDialog"));
+      session.ExpectBox(QStringLiteral("claExportFolderDialog"));
     }
     program.Start(file, Environment());
     const std::optional<claX11Window> shown = program.MainWindow(session, QStringLiteral("site.svp"));
@@ -324,7 +329,7 @@ class PaletteDragProgram : public ::testing::Test {
   QStringList ScreenShows(const QString& name, const std::function<QStringList(const QImage&)>& problems, int ms = 30000) {
     const QString shot = session.FilePath(name + QStringLiteral(".png"));
     QStringList last{QStringLiteral("no screenshot could be taken")};
-    for (QDeadlineTimer deadline(ms);;) {
+    for (QDeadlineTimer deadline(claScaled(ms));;) {
       if (session.Screenshot(shot))
         if (const QImage screen(shot); !screen.isNull()) last = problems(screen);
       if (last.isEmpty() || deadline.hasExpired()) return last;

@@ -133,6 +133,7 @@ class PanelRowsProgram : public ::testing::Test {
       ADD_FAILURE() << error.toStdString();
       return {};
     }
+    session.WatchBoxes();
     program.Start(file, Environment());
     const std::optional<claX11Window> shown = program.MainWindow(session, QStringLiteral("site.svp"));
     if (!shown) return {};

@@ -28,6 +28,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -81,6 +83,9 @@ TEST(PreviewTaskLimitOnDisplay, PreviewIsRefusedInWordsOrShownAndTheWorkIsKept) 
     claXvfbSession session(QSize(1600, 1000), reachable.Path());
     QString error;
     ASSERT_TRUE(session.Start(&error)) << error.toStdString();
+    // A refusal in words is one of the two ends the test takes: any message is its own.
+    session.WatchBoxes();
+    session.ExpectBox(QStringLiteral("QMessageBox"));
 
     // Autosave on, with a period longer than the run: a copy that holds the change is the one
     // taken before the preview.
@@ -175,18 +180,18 @@ TEST(PreviewTaskLimitOnDisplay, PreviewIsRefusedInWordsOrShownAndTheWorkIsKept) 
           },
           1000, &windows);
       previewed = shown(windows);
+      const std::vector<claDisplayBoxWarden::Box> boxes = session.Boxes()->Open();
       for (const claX11Window& w : windows) {
         if (previewed || w.pid != pid || !w.IsDialog()) continue;
-        // A message box holds the keyboard and says what it says; a sheet says nothing.
-        if (!session.WaitForFocused([&](const claX11Window& d) { return d.id == w.id; }, 3000)) continue;
-        refused = session.WaitForFocusIn(
-            program, w,
-            [&](const QJsonObject& focus) {
-              said = focus["message"].toString();
-              return !said.isEmpty();
-            },
-            3000);
-        if (!refused) continue;
+        // The message is a box the program says it shows; the build's sheet is none.
+        if (std::none_of(boxes.begin(), boxes.end(), [&](const auto& box) { return box.window == w.id; })) continue;
+        // It holds the keyboard and says what it says.
+        refused = session.WaitForFocused([&](const claX11Window& d) { return d.id == w.id; }) &&
+                  session.WaitForFocusIn(program, w, [&](const QJsonObject& focus) {
+                    said = focus["message"].toString();
+                    return !said.isEmpty();
+                  });
+        ASSERT_TRUE(refused) << "the refusal took no keyboard: " << session.InputFailure().toStdString() << state();
         ASSERT_TRUE(session.PressUntil(
             w, QStringLiteral("Return"),
             [&](const std::vector<claX11Window>& all) {

@@ -16,13 +16,13 @@
 #include "claProjectFile.h"
 #include "claShapeFixture.h"
 #include "claSiteFixtures.h"
+#include "claOnDisplayTest.h"
 #include "claTestTools.h"
 #include "claXvfbSession.h"
 #include "support/claWaitFor.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -39,15 +39,8 @@ namespace {
 constexpr int kWindowMs = 30000;
 constexpr int kExitMs = 20000;
 
-const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
-
 // The start window's title; a message box carries the program's name too, but is a dialog.
 const QString kStartTitle = QStringLiteral("Solvanto");
-
-bool IsDocumentWindowOf(const claX11Window& w, const QString& fileName, qint64 pid) {
-  // The title is the file's name, then the page shown ("site.svp – index"), then the changed mark.
-  return w.pid == pid && !w.IsDialog() && w.name.startsWith(fileName);
-}
 
 bool IsStartWindow(const claX11Window& w, qint64 pid) { return w.pid == pid && !w.IsDialog() && w.name == kStartTitle; }
 
@@ -58,46 +51,11 @@ std::vector<claX11Window> WindowsOf(const std::vector<claX11Window>& all, qint64
   return mine;
 }
 
-class ProgramOnDisplay : public ::testing::Test {
+class ProgramOnDisplay : public claOnDisplayTest {
  protected:
-  void SetUp() override {
-    const QStringList missing = claXvfbSession::MissingTools();
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-    QString error;
-    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
-  }
-
-  // A project saved by the program's own writer, in the session's folder.
-  QString SaveSite(const QString& name, const QString& marker = QStringLiteral("site")) {
-    const QString file = mSession.FilePath(name);
-    EXPECT_EQ(claProjectFile::Save(*MakeAutosaveSite(marker), file, false), claProjectFile::SaveResult::Saved);
-    return file;
-  }
-
-  QProcess* Start(const QStringList& arguments = {}) { return mSession.Launch(kProgram, arguments, true); }
-
   std::optional<claX11Window> WaitForDocument(const QString& fileName, QProcess* program) {
     const qint64 pid = program->processId();
     return mSession.WaitForWindow([&](const claX11Window& w) { return IsDocumentWindowOf(w, fileName, pid); }, kWindowMs);
-  }
-
-  // For a failure message: what is on the screen and what the program said.
-  std::string State(QProcess* program) {
-    const QString running = claXvfbSession::IsRunning(program)
-                                ? QStringLiteral("running")
-                                : QStringLiteral("ended, status %1%2")
-                                      .arg(program->exitCode())
-                                      .arg(program->exitStatus() == QProcess::CrashExit ? " (crashed)" : "");
-    const QString state = claXvfbSession::Describe(mSession.Windows()) + QStringLiteral("\nprogram ") + running +
-                          QStringLiteral("\noutput: ") + QString::fromLocal8Bit(claXvfbSession::Output(program));
-    return state.toStdString();
-  }
-
-  void Screenshot(const QString& name) {
-    const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
   }
 
   // Presses Return in a message until it is gone: a message mapped before its program takes keys
@@ -119,8 +77,6 @@ class ProgramOnDisplay : public ::testing::Test {
     ASSERT_TRUE(mSession.Key(window, QStringLiteral("ctrl+q"))) << mSession.InputFailure().toStdString();
     EXPECT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << State(program);
   }
-
-  claXvfbSession mSession;
 };
 
 TEST_F(ProgramOnDisplay, AFileNamedAtTheStartOpensInAWindowTitledWithItsName) {
@@ -195,39 +151,33 @@ TEST_P(ProgramOnDisplayBadFile, GivesOneMessageAndNoDocumentWindow) {
   bad.write(GetParam().damage(source.readAll()));
   bad.close();
 
+  // The message this test is about names the file.
+  mSession.ExpectBox(QStringLiteral("\"bad.svp\""));
   QProcess* program = Start({file});
   const qint64 pid = program->processId();
+  // The load's progress sheet is a dialog too, and a slow run shows it for a while before the
+  // message: the message is the box the program says it shows, once its window is on the screen.
+  const auto boxesOfProgram = [&] {
+    std::vector<claDisplayBoxWarden::Box> boxes;
+    for (const claDisplayBoxWarden::Box& box : mSession.Boxes()->Open())
+      if (box.pid == pid) boxes.push_back(box);
+    return boxes;
+  };
   std::vector<claX11Window> windows;
-  // The load's progress sheet is a dialog too, and a slow run shows it for a moment before the
-  // message: the dialogs are taken once they have stood unchanged for a second.
-  std::vector<quint64> dialogs;
-  QElapsedTimer unchanged;
-  unchanged.start();
+  std::optional<claX11Window> message;
   ASSERT_TRUE(mSession.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
-        std::vector<quint64> now;
-        for (const claX11Window& w : all)
-          if (w.pid == pid && w.IsDialog()) now.push_back(w.id);
-        if (now != dialogs) {
-          dialogs = now;
-          unchanged.restart();
-          return false;
-        }
-        return !now.empty() && unchanged.elapsed() >= 1000;
+        for (const claDisplayBoxWarden::Box& box : boxesOfProgram())
+          for (const claX11Window& w : all)
+            if (w.id == box.window) message = w;
+        return message.has_value();
       },
       kWindowMs, &windows))
       << State(program);
   Screenshot(QStringLiteral("bad-file-") + QString::fromLatin1(GetParam().name));
-  int messages = 0;
-  std::optional<claX11Window> message;
-  for (const claX11Window& w : WindowsOf(windows, pid)) {
+  for (const claX11Window& w : WindowsOf(windows, pid))
     EXPECT_FALSE(w.name.startsWith(QStringLiteral("bad.svp"))) << "a half-open window\n" << State(program);
-    if (w.IsDialog()) {
-      ++messages;
-      message = w;
-    }
-  }
-  EXPECT_EQ(messages, 1) << State(program);
+  EXPECT_EQ(boxesOfProgram().size(), 1u) << State(program);
   EXPECT_EQ(message->name, QStringLiteral("Solvanto"));
 
   // Read and dismissed, the message leaves the start window: the program never runs on without a
@@ -242,6 +192,7 @@ TEST_P(ProgramOnDisplayBadFile, GivesOneMessageAndNoDocumentWindow) {
     EXPECT_FALSE(w.IsDialog()) << "a second message\n" << State(program);
     EXPECT_FALSE(w.name.startsWith(QStringLiteral("bad.svp"))) << State(program);
   }
+  EXPECT_EQ(mSession.Boxes()->Reported().size(), 1u) << "one message, and no other";
   EXPECT_TRUE(claXvfbSession::IsRunning(program)) << State(program);
 }
 

@@ -17,6 +17,7 @@
 #include "claPreferences.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claOnDisplayTest.h"
 #include "claTestTools.h"
 #include "claXvfbSession.h"
 
@@ -40,7 +41,6 @@ namespace {
 constexpr int kWindowMs = 30000;
 // A build of a few hundred pages and its upload over a throttled link.
 constexpr int kSiteMs = 180000;
-const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 const QString kPassword = QStringLiteral("pw&Xvfb-secret");
 
 // The middle of a box [x, y, width, height] the program reported, in screen coordinates.
@@ -70,15 +70,14 @@ QJsonValue StartPageRow(const QJsonObject& layout) {
   return pages.isEmpty() ? QJsonValue(QJsonValue::Undefined) : pages[0]["row"];
 }
 
-class PublishOnDisplay : public ::testing::Test {
+class PublishOnDisplay : public claOnDisplayTest {
  protected:
+  QStringList Tools() const override {
+    return {QStringLiteral("php"), QStringLiteral("openssl"), QStringLiteral("dbus-daemon")};
+  }
   void SetUp() override {
-    QStringList tools = claXvfbSession::RequiredTools();
-    tools << QStringLiteral("php") << QStringLiteral("openssl") << QStringLiteral("dbus-daemon");
-    const QStringList missing = claXvfbSession::MissingTools(tools);
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+    ASSERT_NO_FATAL_FAILURE(claOnDisplayTest::SetUp());
     QString error;
-    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
     ASSERT_TRUE(mSession.StartSessionBus(&error)) << error.toStdString();
     mNotifications = mSession.FilePath(QStringLiteral("notifications.log"));
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
@@ -206,7 +205,6 @@ class PublishOnDisplay : public ::testing::Test {
     EXPECT_EQ(claProjectFile::Save(*project, file, false), claProjectFile::SaveResult::Saved);
     return file;
   }
-  claXvfbSession mSession;
   QString mNotifications;
   QProcess* mProgram = nullptr;
 };
@@ -234,7 +232,7 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
 
   // A project of two pages whose address is the PHP server's folder.
   const QString file = TwoPageProject(QStringLiteral("http://127.0.0.1:%1/site/").arg(phpPort));
-  mProgram = mSession.Launch(kProgram, {file}, true);
+  mProgram = Start({file});
   QProcess* program = mProgram;
   const qint64 pid = program->processId();
   const auto document = Window(QStringLiteral("site.svp"), false);
@@ -272,7 +270,7 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   // once the listing came, says so. Then opened, and once the folder's own listing has turned the
   // default button into Publish, published.
   QString chose;
-  for (QDeadlineTimer deadline(kWindowMs); chose.isEmpty();) {
+  for (QDeadlineTimer deadline(claScaled(kWindowMs)); chose.isEmpty();) {
     ASSERT_TRUE(ClickReported(*dialog, "solvanto-focus", [](const QJsonObject& f) { return ListRow(f, QStringLiteral("site")); },
                               QStringLiteral("folder row \"site\"")));
     if (mSession.WaitForFocusIn(program, *dialog,
@@ -441,7 +439,7 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
     project->Dyn().SetValue(u"PageUrl", (php.Address() + QStringLiteral("/site/")).toUtf8());
     ASSERT_EQ(claProjectFile::Save(*project, file, false), claProjectFile::SaveResult::Saved);
   }
-  mProgram = mSession.Launch(kProgram, {file}, true);
+  mProgram = Start({file});
   QProcess* program = mProgram;
   const qint64 pid = program->processId();
   const auto document = Window(QStringLiteral("site.svp"), false, {}, kSiteMs);
@@ -477,7 +475,7 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   ASSERT_TRUE(Gone(*keychain)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
 
   // The root's only folder, "site", chosen once the listing filled the list, opened, published.
-  for (QDeadlineTimer deadline(kWindowMs);;) {
+  for (QDeadlineTimer deadline(claScaled(kWindowMs));;) {
     ASSERT_TRUE(ClickReported(*dialog, "solvanto-focus", [](const QJsonObject& f) { return ListRow(f, QStringLiteral("site")); },
                               QStringLiteral("folder row \"site\"")));
     if (mSession.WaitForFocusIn(program, *dialog,
@@ -641,7 +639,7 @@ TEST_F(PublishOnDisplay, SftpServerFromTheListPublishesIntoATypedFolderOutsideTh
   const quint16 phpPort =
       StartPhp(php, mSession.FilePath(QStringLiteral("server/var")), mSession.FilePath(QStringLiteral("php.log")));
   const QString file = TwoPageProject(QStringLiteral("http://127.0.0.1:%1/www/").arg(phpPort));
-  mProgram = mSession.Launch(kProgram, {file}, true);
+  mProgram = Start({file});
   QProcess* program = mProgram;
   const auto document = Window(QStringLiteral("site.svp"), false);
   ASSERT_TRUE(document);
@@ -672,7 +670,7 @@ TEST_F(PublishOnDisplay, SftpServerFromTheListPublishesIntoATypedFolderOutsideTh
   ASSERT_TRUE(Gone(*hostKey)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
 
   // Ctrl+L reaches the folder field once the home's listing came; the web root typed there.
-  for (QDeadlineTimer deadline(kWindowMs);;) {
+  for (QDeadlineTimer deadline(claScaled(kWindowMs));;) {
     ASSERT_TRUE(Send(*dialog, QStringLiteral("ctrl+l")));
     if (mSession.WaitForFocusIn(program, *dialog, [](const QJsonObject& f) { return Is(f, "name", "txtFolderPath"); },
                                 2000))
@@ -719,7 +717,7 @@ TEST_F(PublishOnDisplay, SftpServerFromTheListPublishesIntoATypedFolderOutsideTh
   ASSERT_TRUE(WaitFor([&] { return sshd.ReadLog().count(QStringLiteral("Accepted publickey")) > logins; }, kWindowMs))
       << "no SSH login came: " << sshd.Log.toStdString();
   // The web root holds this project's site: the default button updates it.
-  for (QDeadlineTimer deadline(kWindowMs);;) {
+  for (QDeadlineTimer deadline(claScaled(kWindowMs));;) {
     ASSERT_TRUE(Send(*again, QStringLiteral("ctrl+l")));
     if (mSession.WaitForFocusIn(program, *again, [](const QJsonObject& f) {
           return Is(f, "name", "txtFolderPath") && Is(f, "default", "Update");
@@ -753,7 +751,7 @@ TEST_F(PublishOnDisplay, A421AtTheGreetingIsToldAndAfterOkTheWindowIsStillThere)
   ASSERT_TRUE(WaitFor([&] { return taken.canReadLine(); }, kServerStart)) << "no greeting";
 
   const QString file = TwoPageProject(QStringLiteral("http://127.0.0.1:1/site/"));
-  mProgram = mSession.Launch(kProgram, {file}, true);
+  mProgram = Start({file});
   QProcess* program = mProgram;
   const auto document = Window(QStringLiteral("site.svp"), false);
   ASSERT_TRUE(document);

@@ -6,8 +6,8 @@
 // SOLVANTO_XVFB_SCREENSHOTS names a folder to leave screenshots of the run in.
 #include "AutosaveSite.h"
 #include "claDocumentOnDisplay.h"
+#include "claOnDisplayTest.h"
 #include "claProjectFile.h"
-#include "claTestTools.h"
 #include "claWaitFor.h"
 #include "claXvfbSession.h"
 
@@ -23,25 +23,21 @@ namespace {
 
 constexpr int kWindowMs = 60000;
 constexpr int kExitMs = 60000;
-const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 
 // Two displays, and a small project on each: "one.svp" in the first one's files, "two.svp" in the
 // second's.
-class SecondDisplay : public ::testing::Test {
+class SecondDisplay : public claOnDisplayTest {
  protected:
   void SetUp() override {
-    const QStringList missing = claXvfbSession::MissingTools();
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-    QString error;
-    ASSERT_TRUE(first.Start(&error)) << error.toStdString();
-    ASSERT_TRUE(second.Start(&error)) << error.toStdString();
-    one = first.FilePath(QStringLiteral("one.svp"));
+    ASSERT_NO_FATAL_FAILURE(claOnDisplayTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(StartWatched(second));
+    one = SaveSite(QStringLiteral("one.svp"), QStringLiteral("one"));
     two = second.FilePath(QStringLiteral("two.svp"));
-    ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("one")), one, false), claProjectFile::SaveResult::Saved);
     ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("two")), two, false), claProjectFile::SaveResult::Saved);
   }
 
-  claXvfbSession first, second;
+  claXvfbSession& first = mSession;
+  claXvfbSession second;
   QString one, two;
 };
 
@@ -57,13 +53,13 @@ TEST_F(SecondDisplay, AStartOnAnotherDisplayWithItsOwnHomeOpensItsOwnWindowThere
   };
 
 
-  QProcess* a = first.Launch(kProgram, {one}, true, noRuntime);
+  QProcess* a = first.Launch(Program(), {one}, true, noRuntime);
   const std::optional<claX11Window> windowA = first.WaitForFocused(
       [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("one.svp"), a->processId()); }, kWindowMs);
   ASSERT_TRUE(windowA) << first.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(a).toStdString();
 
   // The second display's start, with its own HOME: its own program, its window on its display.
-  QProcess* b = second.Launch(kProgram, {two}, true, noRuntime);
+  QProcess* b = second.Launch(Program(), {two}, true, noRuntime);
   const std::optional<claX11Window> windowB = second.WaitForFocused(
       [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("two.svp"), b->processId()); }, kWindowMs);
   second.ScreenshotIfAsked(QStringLiteral("second-display-own-window"));
@@ -84,7 +80,7 @@ TEST_F(SecondDisplay, AStartOnAnotherDisplayWithItsOwnHomeOpensItsOwnWindowThere
 
   // A start on the second display with the first one's settings would share its autosave copies,
   // and its windows are not here: it is refused in words, and nothing opens on the first display.
-  QProcess* sharing = second.Launch(kProgram, {two}, false, [&](QProcessEnvironment& env) {
+  QProcess* sharing = second.Launch(Program(), {two}, false, [&](QProcessEnvironment& env) {
     noRuntime(env);
     const QProcessEnvironment firstEnv = first.Environment();
     for (const char* key : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
@@ -114,13 +110,13 @@ TEST_F(SecondDisplay, AStartOnAnotherDisplayWithItsOwnHomeOpensItsOwnWindowThere
 // on the first, whose windows are not there; sharing its settings, it is refused in words.
 TEST_F(SecondDisplay, ASessionOnTwoDisplaysNeverOpensAFileOnTheOther) {
 
-  QProcess* a = first.Launch(kProgram, {one}, true);
+  QProcess* a = first.Launch(Program(), {one}, true);
   const std::optional<claX11Window> windowA = first.WaitForFocused(
       [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("one.svp"), a->processId()); }, kWindowMs);
   ASSERT_TRUE(windowA) << first.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(a).toStdString();
 
   // The first session's user: its home, settings and runtime folder, on the second display.
-  QProcess* b = second.Launch(kProgram, {two}, false, [&](QProcessEnvironment& env) {
+  QProcess* b = second.Launch(Program(), {two}, false, [&](QProcessEnvironment& env) {
     const QProcessEnvironment firstEnv = first.Environment();
     for (const char* key : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
       env.insert(QString::fromLatin1(key), firstEnv.value(QString::fromLatin1(key)));
@@ -137,7 +133,7 @@ TEST_F(SecondDisplay, ASessionOnTwoDisplaysNeverOpensAFileOnTheOther) {
     EXPECT_FALSE(w.name.startsWith(QLatin1String("two.svp"))) << "the file opened on the first display";
 
   // On its own display the same start still hands over.
-  QProcess* again = first.Launch(kProgram, {two});
+  QProcess* again = first.Launch(Program(), {two});
   EXPECT_EQ(claXvfbSession::WaitForExit(again, kExitMs), 0) << claXvfbSession::Output(again).toStdString();
   EXPECT_TRUE(first.WaitForWindow(
       [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("two.svp"), a->processId()); }, kWindowMs));

@@ -4,12 +4,9 @@
 //
 // SOLVANTO_XVFB_SCREENSHOTS names a folder to leave screenshots of the run in.
 #include "AutosaveSite.h"
-#include "ScopedEnv.h"
-#include "claApplication.h"
 #include "claDocumentOnDisplay.h"
-#include "claPreferences.h"
+#include "claOnDisplayTest.h"
 #include "claProjectFile.h"
-#include "claTestTools.h"
 #include "claWaitFor.h"
 #include "claXvfbSession.h"
 
@@ -28,8 +25,6 @@ constexpr int kWindowMs = 60000;
 // A save or a load of a hundred megabytes on a busy machine, then the quit.
 constexpr int kExitMs = 120000;
 
-const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
-
 // A site whose file is large enough that its save and its load take the program a while.
 std::unique_ptr<claProject> LargeSite(const QString& marker, int megabytes) {
   std::unique_ptr<claProject> site = MakeAutosaveSite(marker);
@@ -39,21 +34,11 @@ std::unique_ptr<claProject> LargeSite(const QString& marker, int megabytes) {
   return site;
 }
 
-class SessionEndOnDisplay : public ::testing::Test {
+class SessionEndOnDisplay : public claOnDisplayTest {
  protected:
   void SetUp() override {
-    const QStringList missing = claXvfbSession::MissingTools();
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-    QString error;
-    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
-    const ScopedEnv config("XDG_CONFIG_HOME", mSession.ConfigHome());
-    const ScopedEnv data("XDG_DATA_HOME", mSession.DataHome());
-    // The program names its settings after its executable.
-    const QString name = QFileInfo(kProgram).fileName();
-    claPreferences settings(name.left(1).toUpper() + name.mid(1), App().LongVersion());
-    settings.SearchForUpdates = false;
-    ASSERT_TRUE(settings.Save());
-    mAutosaveFolder = QDir(settings.PrefFolder).filePath(QStringLiteral("Autosave"));
+    ASSERT_NO_FATAL_FAILURE(claOnDisplayTest::SetUp());
+    mAutosaveFolder = WriteSettings();
   }
 
   // What a run left beside the user's files and in the autosave folder that only a run in
@@ -70,21 +55,11 @@ class SessionEndOnDisplay : public ::testing::Test {
     return left;
   }
 
-  // Starts the program on `file` and waits until its document window holds the keyboard.
-  std::optional<claX11Window> Open(QProcess*& program, const QStringList& arguments, const QString& title) {
-    program = mSession.Launch(kProgram, arguments, true);
-    const qint64 pid = program->processId();
-    std::optional<claX11Window> window = mSession.WaitForFocused(
-        [&](const claX11Window& w) { return IsDocumentWindowOf(w, title, pid); }, kWindowMs);
-    if (window && !mSession.WaitForFocusIn(program, *window, {}, kWindowMs)) window.reset();
-    return window;
-  }
-
   // The next start opens the document `file` again from its recovery copy; saved, the file holds
   // `marker`. Then the program quits.
   void ReopenedWith(const QString& file, const QString& marker) {
     QProcess* next = nullptr;
-    const std::optional<claX11Window> reopened = Open(next, {}, QFileInfo(file).fileName());
+    const std::optional<claX11Window> reopened = OpenFocused(next, {}, QFileInfo(file).fileName(), kWindowMs);
     ASSERT_TRUE(reopened) << "the unsaved document was not opened again: " << mSession.InputFailure().toStdString()
                           << "\noutput: " << claXvfbSession::Output(next).toStdString();
     mSession.ScreenshotIfAsked(QStringLiteral("session-end-reopened"));
@@ -94,7 +69,6 @@ class SessionEndOnDisplay : public ::testing::Test {
     EXPECT_EQ(claXvfbSession::WaitForExit(next, kExitMs), 0) << claXvfbSession::Output(next).toStdString();
   }
 
-  claXvfbSession mSession;
   QString mAutosaveFolder;
 };
 
@@ -106,7 +80,7 @@ TEST_F(SessionEndOnDisplay, ASaveThatRunsIsFinishedAndNothingIsLeft) {
   const QString file = mSession.FilePath(QStringLiteral("site.svp"));
   ASSERT_EQ(claProjectFile::Save(*LargeSite(QStringLiteral("site"), 96), file, false), claProjectFile::SaveResult::Saved);
   QProcess* program = nullptr;
-  const std::optional<claX11Window> window = Open(program, {file}, QStringLiteral("site.svp"));
+  const std::optional<claX11Window> window = OpenFocused(program, {file}, QStringLiteral("site.svp"), kWindowMs);
   ASSERT_TRUE(window) << mSession.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(program).toStdString();
   const QString marker = QStringLiteral("typed-before-the-save");
   ASSERT_NO_FATAL_FAILURE(TypeIntoCodeView(mSession, program, *window, marker, kWindowMs));
@@ -141,21 +115,23 @@ TEST_F(SessionEndOnDisplay, UnsavedWorkDuringAJobComesBackAtTheNextStart) {
     if (!QFileInfo::exists(large))
       ASSERT_EQ(claProjectFile::Save(*LargeSite(QStringLiteral("large"), 160), large, false), claProjectFile::SaveResult::Saved);
     QProcess* program = nullptr;
-    const std::optional<claX11Window> window = Open(program, {file}, QStringLiteral("site.svp"));
+    const std::optional<claX11Window> window = OpenFocused(program, {file}, QStringLiteral("site.svp"), kWindowMs);
     ASSERT_TRUE(window) << mSession.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(program).toStdString();
     const qint64 pid = program->processId();
     const QString marker = QStringLiteral("typed-before-the-session-ended-%1").arg(signal);
     ASSERT_NO_FATAL_FAILURE(TypeIntoCodeView(mSession, program, *window, marker, kWindowMs));
 
     // A later start hands the large file over; the running program reads it in a load job, whose
-    // sheet shows while it reads.
-    QProcess* later = mSession.Launch(kProgram, {large});
-    EXPECT_EQ(claXvfbSession::WaitForExit(later, kWindowMs), 0) << claXvfbSession::Output(later).toStdString();
+    // sheet shows while it reads. The sheet is looked for at once: the later start's own end may
+    // come after the job's on a busy machine.
+    QProcess* later = mSession.Launch(Program(), {large});
     const std::optional<claX11Window> sheet = mSession.WaitForWindow(
         [&](const claX11Window& w) { return w.pid == pid && w.IsDialog() && w.transientFor != window->id; }, kWindowMs);
-    ASSERT_TRUE(sheet) << "no job sheet: " << claXvfbSession::Describe(mSession.Windows()).toStdString();
+    ASSERT_TRUE(sheet) << "no job sheet: " << claXvfbSession::Describe(mSession.Windows()).toStdString()
+                       << "\nthe later start: " << claXvfbSession::Output(later).toStdString();
     mSession.ScreenshotIfAsked(QStringLiteral("session-end-job"));
     ASSERT_EQ(::kill(pid_t(pid), signal), 0);
+    EXPECT_EQ(claXvfbSession::WaitForExit(later, kWindowMs), 0) << claXvfbSession::Output(later).toStdString();
     EXPECT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << claXvfbSession::Output(program).toStdString();
     EXPECT_EQ(LeftOver(), QStringList());
     EXPECT_FALSE(ProjectHoldsCode(file, marker)) << "nobody saved the file";
@@ -170,7 +146,7 @@ TEST_F(SessionEndOnDisplay, AQuestionOpenAtTheSignalIsNotWaitedFor) {
   const QString file = mSession.FilePath(QStringLiteral("site.svp"));
   ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite(QStringLiteral("site")), file, false), claProjectFile::SaveResult::Saved);
   QProcess* program = nullptr;
-  const std::optional<claX11Window> window = Open(program, {file}, QStringLiteral("site.svp"));
+  const std::optional<claX11Window> window = OpenFocused(program, {file}, QStringLiteral("site.svp"), kWindowMs);
   ASSERT_TRUE(window) << mSession.InputFailure().toStdString() << "\noutput: " << claXvfbSession::Output(program).toStdString();
   const qint64 pid = program->processId();
   const QString marker = QStringLiteral("typed-before-the-question");

@@ -10,7 +10,8 @@
 #include "claCodeSnippets.h"
 #include "claPreferences.h"
 #include "claProjectFile.h"
-#include "claTestTools.h"
+#include "claOnDisplayTest.h"
+#include "claWaitFor.h"
 #include "claXvfbSession.h"
 
 #include <QCoreApplication>
@@ -30,17 +31,9 @@ namespace {
 
 constexpr int kWindowMs = 30000;
 constexpr int kExitMs = 20000;
-const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 
-class StartWindowOnDisplay : public ::testing::Test {
+class StartWindowOnDisplay : public claOnDisplayTest {
  protected:
-  void SetUp() override {
-    const QStringList missing = claXvfbSession::MissingTools();
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-    QString error;
-    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
-  }
-
   // A site whose start page holds `snippets` of the user's code, saved by the program's writer.
   QString SaveSite(const QString& name, const QStringList& snippets = {}) {
     auto project = MakeAutosaveSite(name);
@@ -88,7 +81,6 @@ class StartWindowOnDisplay : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", old);
   }
 
-  QProcess* Start(const QStringList& arguments = {}) { return mSession.Launch(kProgram, arguments, true); }
   // `window` once it holds the input focus and the program says the keyboard is in one of its
   // widgets that `widget` accepts (any, when not given).
   ::testing::AssertionResult Ready(QProcess* program, const claX11Window& window,
@@ -103,17 +95,6 @@ class StartWindowOnDisplay : public ::testing::Test {
   std::optional<claX11Window> WaitFor(const std::function<bool(const claX11Window&)>& match) {
     return mSession.WaitForWindow(match, kWindowMs);
   }
-  std::string State(QProcess* program) {
-    const QString state = claXvfbSession::Describe(mSession.Windows()) + QStringLiteral("\noutput: ") +
-                          QString::fromLocal8Bit(claXvfbSession::Output(program));
-    return state.toStdString();
-  }
-  void Screenshot(const QString& name) {
-    const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
-  }
   bool Gone(qint64 pid, const std::function<bool(const claX11Window&)>& match) {
     return mSession.WaitForWindows(
         [&](const std::vector<claX11Window>& all) {
@@ -123,8 +104,6 @@ class StartWindowOnDisplay : public ::testing::Test {
         },
         kWindowMs);
   }
-
-  claXvfbSession mSession;
 };
 
 bool Named(const claX11Window& w, qint64 pid, const QString& name) {
@@ -238,7 +217,7 @@ TEST_F(StartWindowOnDisplay, CodeViewEditsAreSavedAndUndoAfterTheFillKeepsTheSni
     if (!window) return ::testing::AssertionFailure() << "no document window\n" << State(program);
     if (auto ready = Ready(program, *window); !ready) return ready;
     if (!mSession.Key(*window, QStringLiteral("ctrl+k"))) return Sent(false);
-    for (QDeadlineTimer deadline(kWindowMs); !deadline.hasExpired();) {
+    for (QDeadlineTimer deadline(claScaled(kWindowMs)); !deadline.hasExpired();) {
       if (!mSession.Click(*window, 500, 400)) return Sent(false);
       if (mSession.WaitForFocusIn(program, *window, inCode, 3000)) return ::testing::AssertionSuccess();
     }
@@ -251,8 +230,8 @@ TEST_F(StartWindowOnDisplay, CodeViewEditsAreSavedAndUndoAfterTheFillKeepsTheSni
   Screenshot(QStringLiteral("code-view-typed"));
   ASSERT_TRUE(Sent(mSession.Key(*window, QStringLiteral("ctrl+s"))));
   const QStringList typed{"<!-- first -->", "<!--xdo-->"};
-  for (QDeadlineTimer deadline(kWindowMs); SnippetsIn(file) != typed && !deadline.hasExpired();) QThread::msleep(50);
-  ASSERT_EQ(SnippetsIn(file), typed) << "Ctrl+S kept the typed snippet within " << kWindowMs << " ms\n" << State(program);
+  EXPECT_TRUE(::WaitFor([&] { return SnippetsIn(file) == typed; }, kWindowMs, "the typed snippet saved by Ctrl+S"));
+  ASSERT_EQ(SnippetsIn(file), typed) << State(program);
   ASSERT_TRUE(Sent(mSession.Key(*window, QStringLiteral("ctrl+q"))));
   ASSERT_EQ(claXvfbSession::WaitForExit(program, kExitMs), 0) << "saved: nothing to ask at quit\n" << State(program);
   EXPECT_EQ(SnippetsIn(file), typed);

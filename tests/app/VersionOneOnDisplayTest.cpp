@@ -3,7 +3,7 @@
 // keeps its bytes.
 //
 // SOLVANTO_XVFB_SCREENSHOTS names a folder to leave screenshots of the runs in.
-#include "claTestTools.h"
+#include "claOnDisplayTest.h"
 #include "claVersionOneWriter.h"
 #include "claXvfbSession.h"
 
@@ -15,16 +15,8 @@
 
 namespace {
 constexpr int kWindowMs = 30000;
-const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
-
-class VersionOneOnDisplay : public ::testing::Test {
+class VersionOneOnDisplay : public claOnDisplayTest {
  protected:
-  void SetUp() override {
-    const QStringList missing = claXvfbSession::MissingTools();
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-    QString error;
-    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
-  }
   QString Write(const QString& name, const QByteArray& bytes) {
     const QString path = mSession.FilePath(name);
     QFile file(path);
@@ -36,25 +28,13 @@ class VersionOneOnDisplay : public ::testing::Test {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
-  void Screenshot(const QString& name) {
-    const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
-  }
-  std::string State(QProcess* program) {
-    return QString(claXvfbSession::Describe(mSession.Windows()) + QStringLiteral("\noutput: ") +
-                   QString::fromLocal8Bit(claXvfbSession::Output(program)))
-        .toStdString();
-  }
-  claXvfbSession mSession;
 };
 }  // namespace
 
 TEST_F(VersionOneOnDisplay, FileOpenConvertsTheFileAndShowsItsStartPage) {
   const QByteArray bytes = claVersionOne::Write(claVersionOne::GeneratedSite(5));
   const QString file = Write(QStringLiteral("old.svp"), bytes);
-  QProcess* program = mSession.Launch(kProgram, {}, true);
+  QProcess* program = Start();
   const qint64 pid = program->processId();
   const auto start = mSession.WaitForFocused(
       [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name == QStringLiteral("Solvanto"); },
@@ -88,15 +68,19 @@ TEST_F(VersionOneOnDisplay, ADamagedFileShowsItsMessageAndAnUntitledWindowAndKee
   const QByteArray whole = claVersionOne::Write(claVersionOne::GeneratedSite(5));
   const QByteArray cut = whole.left(whole.size() * 2 / 3);
   const QString file = Write(QStringLiteral("damaged.svp"), cut);
-  QProcess* program = mSession.Launch(kProgram, {file});
+  // Its message names the file.
+  mSession.ExpectBox(QStringLiteral("damaged.svp"));
+  QProcess* program = mSession.Launch(Program(), {file});
   const qint64 pid = program->processId();
   std::vector<claX11Window> seen;
   const bool shown = mSession.WaitForWindows(
       [&](const std::vector<claX11Window>& all) {
+        // The message is the box the program says it shows (its progress sheet is a dialog too).
         bool message = false, document = false;
+        const std::vector<claDisplayBoxWarden::Box> boxes = mSession.Boxes()->Open();
         for (const claX11Window& w : all) {
           if (w.pid != pid) continue;
-          message |= w.IsDialog();
+          for (const claDisplayBoxWarden::Box& box : boxes) message |= box.window == w.id;
           document |= !w.IsDialog() && w.name != QStringLiteral("Solvanto");
         }
         return message && document;

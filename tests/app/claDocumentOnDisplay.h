@@ -3,9 +3,11 @@
 // What the tests of the real program on its display ask of its document windows and files.
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
+#include "claDynamicVariables.h"
 #include "claPage.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claWaitFor.h"
 #include "claXvfbSession.h"
 
 #include <QDeadlineTimer>
@@ -44,7 +46,7 @@ inline void TypeIntoCodeView(const claXvfbSession& session, QProcess* program, c
            !focus["readOnly"].toBool();
   };
   bool editable = false;
-  for (QDeadlineTimer deadline(ms); !editable && !deadline.hasExpired();) {
+  for (QDeadlineTimer deadline(claScaled(ms)); !editable && !deadline.hasExpired();) {
     ASSERT_TRUE(session.Click(window, 500, 400)) << session.InputFailure().toStdString();
     editable = session.WaitForFocusIn(program, window, inCode, 3000);
   }

@@ -7,6 +7,7 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
+#include "claWaitFor.h"
 #include "claXvfbSession.h"
 
 #include <QDeadlineTimer>
@@ -123,10 +124,12 @@ class claReportingProgram {
 
  private:
   bool WaitForReport(const QJsonObject& latest, const std::function<bool(const QJsonObject&)>& done, int ms) {
-    QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(claScaled(ms));
     for (;;) {
       Read();
       if (!latest.isEmpty() && done(latest)) return true;
+      // A box nobody answers stands in the way (the test already fails naming it).
+      if (!claXvfbSession::AnyObstruction().isEmpty()) return false;
       if (deadline.hasExpired() || mProcess.state() == QProcess::NotRunning) return false;
       mProcess.waitForReadyRead(20);
     }

@@ -17,8 +17,11 @@
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // A deadline before the time scale; plain milliseconds convert, so a wait with its own deadline
 // still reads as a number where no name fits.
@@ -63,12 +66,31 @@ inline std::string Seconds(qint64 ms) {
   std::snprintf(text, sizeof text, "%.1f s", double(ms) / 1000.0);
   return text;
 }
+
+// What ends every wait at once: a thing in the test's way that nothing will clear, such as a box of a
+// program on the test's display that nobody answers (claXvfbSession::WatchBoxes). Each answers its
+// reason, or nothing while nothing stands. Registered and asked on the test's thread.
+using Obstacle = std::function<std::string()>;
+inline std::vector<std::pair<const void*, Obstacle>>& Obstacles() {
+  static std::vector<std::pair<const void*, Obstacle>> obstacles;
+  return obstacles;
+}
+inline void AddObstacle(const void* owner, Obstacle obstacle) { Obstacles().emplace_back(owner, std::move(obstacle)); }
+inline void RemoveObstacles(const void* owner) {
+  std::erase_if(Obstacles(), [owner](const auto& entry) { return entry.first == owner; });
+}
+inline std::string Obstructed() {
+  for (const auto& [owner, obstacle] : Obstacles())
+    if (std::string why = obstacle(); !why.empty()) return why;
+  return {};
+}
 }  // namespace claWaitDetail
 
 // Turns the event loop (deferred deletes included, as a real loop does) until `done` answers
 // true or `timeout` (scaled) has passed. The loop sleeps on events; a short beat wakes it to ask
 // again about what another thread or process changes without posting an event. Answers success,
-// or a failure naming `what` (or the place of the call), the deadline and the time waited.
+// or a failure naming `what` (or the place of the call), the deadline and the time waited; at
+// once, a failure naming the obstacle that stands in the way (Obstacles).
 template <typename Condition>
 ::testing::AssertionResult WaitFor(Condition&& done, claTimeout timeout = kEventTurn, std::string_view what = {},
                                    // The caller's place (std::source_location is missing from the clang of the
@@ -81,6 +103,14 @@ template <typename Condition>
   QTimer beat;
   beat.start(5);
   while (!done()) {
+    if (const std::string why = claWaitDetail::Obstructed(); !why.empty()) {
+      ::testing::AssertionResult failure = ::testing::AssertionFailure();
+      failure << "stopped after " << claWaitDetail::Seconds(clock.elapsed()) << " waiting for "
+              << (what.empty() ? "the condition at " + claWaitDetail::Place(file, line)
+                               : std::string(what) + " (" + claWaitDetail::Place(file, line) + ")")
+              << ": " << why;
+      return failure;
+    }
     if (deadline.hasExpired()) {
       ::testing::AssertionResult failure = ::testing::AssertionFailure();
       failure << "waited " << claWaitDetail::Seconds(clock.elapsed()) << " (deadline " << claWaitDetail::Seconds(limit)

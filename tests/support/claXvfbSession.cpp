@@ -27,6 +27,13 @@ QString Unquote(QString value) {
   return value.replace(QStringLiteral("\\\""), QStringLiteral("\""));
 }
 
+// The sessions alive in this test program, so that the waits that know no session (a program's
+// end, a report, WaitFor) still stop at a box of any of them. The test's thread only.
+std::vector<const claXvfbSession*>& LiveSessions() {
+  static std::vector<const claXvfbSession*> sessions;
+  return sessions;
+}
+
 // A program that ignores SIGTERM (or hangs in its quit) still ends: a test must not leave it on
 // the machine.
 void End(QProcess& process) {
@@ -54,6 +61,7 @@ QStringList claXvfbSession::MissingTools(const QStringList& tools) {
 claXvfbSession::claXvfbSession(QSize screen, const QString& parent)
     : mDir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/xvfb-session-XXXXXX") : parent + QStringLiteral("/xvfb-session-XXXXXX")),
       mScreen(screen) {
+  LiveSessions().push_back(this);
   const QDir root(mDir.path());
   for (const char* folder : {"home", "config", "data", "runtime", "tmp", "files"}) root.mkpath(QString::fromLatin1(folder));
   // The runtime folder holds the program's lock and socket; the XDG rules ask for user-only.
@@ -61,10 +69,34 @@ claXvfbSession::claXvfbSession(QSize screen, const QString& parent)
 }
 
 claXvfbSession::~claXvfbSession() {
+  claWaitDetail::RemoveObstacles(this);
+  std::erase(LiveSessions(), this);
   // Newest first: a later start may be talking to an earlier one.
   for (auto it = mPrograms.rbegin(); it != mPrograms.rend(); ++it) End(**it);
   mPrograms.clear();
   if (mServer) End(*mServer);
+}
+
+void claXvfbSession::WatchBoxes() {
+  if (mBoxes) return;
+  mBoxes = std::make_unique<claDisplayBoxWarden>(QDir(mDir.path()).filePath(QStringLiteral("boxes.log")));
+  claWaitDetail::AddObstacle(this, [this] { return Obstruction().toStdString(); });
+}
+
+void claXvfbSession::ExpectBox(const QString& text) {
+  if (mBoxes) mBoxes->Expect(text);
+}
+
+QString claXvfbSession::Obstruction(const std::vector<claX11Window>* listed) const {
+  if (!mBoxes) return {};
+  const std::optional<claDisplayBoxWarden::Box> box = mBoxes->Unexpected(listed);
+  return box ? QStringLiteral("a box nobody answers stands: ") + box->Describe() : QString();
+}
+
+QString claXvfbSession::AnyObstruction() {
+  for (const claXvfbSession* session : LiveSessions())
+    if (QString why = session->Obstruction(); !why.isEmpty()) return why;
+  return {};
 }
 
 QString claXvfbSession::Home() const { return QDir(mDir.path()).filePath(QStringLiteral("home")); }
@@ -136,6 +168,7 @@ QProcessEnvironment claXvfbSession::Environment() const {
              mBusAddress.isEmpty() ? QStringLiteral("unix:path=") + QDir(mDir.path()).filePath(QStringLiteral("no-bus"))
                                    : mBusAddress);
   env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+  if (mBoxes) env.insert(QStringLiteral("SOLVANTO_BOX_LOG"), mBoxes->LogFile());
   // Under the sanitizer build, two checks are off for the program on the display, and only there:
   // the X keyboard library copies the server's keymap names with strndup from buffers that end
   // right after the name, which the strict string checks take for an overflow; and the drivers
@@ -206,7 +239,15 @@ QProcess* claXvfbSession::Launch(const QString& program, const QStringList& argu
 }
 
 int claXvfbSession::WaitForExit(QProcess* process, int ms) {
-  if (process->state() != QProcess::NotRunning && !process->waitForFinished(ms)) return -1;
+  // In turns, so that a box standing in the program's way ends the wait at once.
+  for (QDeadlineTimer deadline(claScaled(ms)); process->state() != QProcess::NotRunning;) {
+    if (process->waitForFinished(int(std::clamp<qint64>(deadline.remainingTime(), 0, 100)))) break;
+    if (const QString why = AnyObstruction(); !why.isEmpty()) {
+      qWarning("claXvfbSession: a program's end not waited for: %s", qPrintable(why));
+      return -1;
+    }
+    if (deadline.hasExpired()) return -1;
+  }
   return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
 }
 
@@ -305,8 +346,11 @@ bool claXvfbSession::WaitForWindows(const std::function<bool(const std::vector<c
   for (;;) {
     std::vector<claX11Window> windows = Windows();
     const bool met = done(windows);
+    // Judged over the same windows the condition saw, so that a box it looks for is its own.
+    const QString why = met ? QString() : Obstruction(&windows);
     if (last) *last = std::move(windows);
     if (met) return true;
+    if (!why.isEmpty()) return Failed(why);
     if (deadline.hasExpired()) return false;
     QThread::msleep(kPollMs);
   }
@@ -324,6 +368,8 @@ std::optional<claX11Window> claXvfbSession::WaitForMatch(const std::function<boo
       [&](const std::vector<claX11Window>& windows) {
         for (const claX11Window& window : windows)
           if (match(window)) {
+            // A box the test looked for is its own.
+            if (mBoxes) mBoxes->Accept(window.id);
             found = window;
             return true;
           }
@@ -374,9 +420,12 @@ bool claXvfbSession::Failed(const QString& why) const {
 bool claXvfbSession::Focus(const claX11Window& window, int ms) const {
   QDeadlineTimer deadline(claScaled(ms));
   const QString id = QString::number(window.id);
+  // Input sent to a box answers it: the box is the test's.
+  if (mBoxes) mBoxes->Accept(window.id);
   bool mapped = false;
   quint64 holder = 0;
   for (;;) {
+    if (const QString why = Obstruction(); !why.isEmpty()) return Failed(why);
     mapped = IsMapped(window.id);
     if (mapped) {
       holder = FocusedWindow();
@@ -537,6 +586,11 @@ bool claXvfbSession::WaitForReport(QProcess* process, const QByteArray& kind,
     const QJsonObject last = LastReport(process, kind);
     if (!last.isEmpty() && done(last)) return true;
     const bool running = IsRunning(process);
+    if (const QString obstruction = AnyObstruction(); !obstruction.isEmpty()) {
+      if (why)
+        *why = QStringLiteral("%1 report not waited for: %2").arg(QString::fromLatin1(kind), obstruction);
+      return false;
+    }
     if (deadline.hasExpired() || !running) {
       if (why)
         *why = QStringLiteral("%1 report waited for %2 ms%3; last: %4")

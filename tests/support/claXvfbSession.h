@@ -13,6 +13,13 @@
 //
 // Everything started in a session ends with it: its programs first, then the display. The
 // session's folder is removed last.
+//
+// A session that watches boxes (WatchBoxes, as the on-display fixture does) ends every wait at
+// once when a program of it shows a box the test does not expect, and the test fails naming the
+// box (claDisplayBoxWarden.h): a refusal nobody answers reads as itself, not as a deadline.
+#include "claDisplayBoxWarden.h"
+#include "claX11Window.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -26,22 +33,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// A top-level window on the display as the X tools see it.
-struct claX11Window {
-  quint64 id = 0;
-  QString name;         // _NET_WM_NAME (else WM_NAME)
-  qint64 pid = 0;       // _NET_WM_PID; 0 when the window names none
-  QStringList types;    // _NET_WM_WINDOW_TYPE without its prefix: "NORMAL", "DIALOG" ...
-  QString wmClass;      // the class part of WM_CLASS
-  quint64 transientFor = 0;
-
-  bool IsDialog() const { return types.contains(QLatin1String("DIALOG")); }
-  // An open menu (of a menu bar, or a context menu).
-  bool IsMenu() const {
-    return types.contains(QLatin1String("DROPDOWN_MENU")) || types.contains(QLatin1String("POPUP_MENU"));
-  }
-};
 
 class claXvfbSession {
  public:
@@ -77,6 +68,19 @@ class claXvfbSession {
   QString RuntimeDir() const;  // XDG_RUNTIME_DIR
   QString FilePath(const QString& name) const;  // a path in the session's scratch folder
 
+  // From now on, the programs launched report their boxes (SOLVANTO_BOX_LOG), and every wait of
+  // the session, WaitFor's included, ends at a box the test does not expect.
+  void WatchBoxes();
+  // A box of the class `text`, or whose title or one of whose texts contains `text`, is the
+  // test's, which answers it.
+  void ExpectBox(const QString& text);
+  // The warden of a session that watches boxes; null otherwise.
+  claDisplayBoxWarden* Boxes() const { return mBoxes.get(); }
+  // The box that stands in the test's way in this session (see claDisplayBoxWarden::Unexpected), or
+  // in any live session that watches boxes, described; empty when none.
+  QString Obstruction(const std::vector<claX11Window>* listed = nullptr) const;
+  static QString AnyObstruction();
+
   // Starts a session bus of the session's own (dbus-daemon, nothing activated on demand): the
   // programs launched afterwards reach it as their session bus, so a test can offer them desktop
   // services of its own (a notification recorder). False with `error` set when it could not.
@@ -97,7 +101,7 @@ class claXvfbSession {
   QProcess* Launch(const QString& program, const QStringList& arguments = {}, bool reports = false,
                    const std::function<void(QProcessEnvironment&)>& adjust = {});
   // Waits up to `ms` for a launched program to end; answers its exit code, or -1 when it did not
-  // end in time or crashed.
+  // end in time, crashed, or a box nobody answers stands in its way (AnyObstruction).
   static int WaitForExit(QProcess* process, int ms);
   // Whether a launched program still runs. Asks the system: without an event loop, QProcess's
   // own state learns of an end only when asked.
@@ -222,6 +226,7 @@ class claXvfbSession {
   QString mBusAddress;
   std::vector<std::unique_ptr<QProcess>> mPrograms;
   mutable QString mInputFailure;
+  std::unique_ptr<claDisplayBoxWarden> mBoxes;
 
   bool Failed(const QString& why) const;
   bool IsMenuOf(quint64 holder, const claX11Window& window) const;
