@@ -15,6 +15,7 @@
 #include "claToolbar.h"
 #include "winPerform.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -107,9 +108,9 @@ class claWindowCommandHold : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!IsInput(event->type())) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
-        widget->isWindow() && widget != &mWindow)
-      return HoldKeyOfDialog(*widget, *static_cast<QKeyEvent*>(event));
+    if (widget && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress))
+      if (QWidget* dialog = CommandDialogOf(widget))
+        return HoldKeyOfDialog(*dialog, *widget, *static_cast<QKeyEvent*>(event));
     if (!widget || widget->window() != &mWindow) return false;
     // A key given to the window just before a modal dialog of a command took the keyboard (or
     // while one is up) is a command of the window all the same: the press itself never comes,
@@ -167,29 +168,45 @@ class claWindowCommandHold : public QObject {
   }
 
  private:
-  // A key given in a modal dialog that a command of this window opened (the print dialog, a file
-  // chooser, a message), which none of the dialog's controls took (the press reaches the dialog
-  // itself only then): the dialog answers it first; one it leaves is a shortcut of the window
-  // given as the dialog opened, the window's command, held until the dialog has closed.
-  bool HoldKeyOfDialog(QWidget& dialog, QKeyEvent& key) {
-    if (dialog.windowModality() == Qt::NonModal || !dialog.windowHandle()) return false;
-    bool over = false;
-    for (QWidget* parent = dialog.parentWidget(); parent && !over; parent = parent->parentWidget())
-      over = parent == &mWindow;
+  // The modal dialog over this window that `widget` is in (the print dialog, Page Setup, a file
+  // chooser, a message a command asks), or none.
+  QWidget* CommandDialogOf(QWidget* widget) const {
+    QWidget* dialog = widget->window();
+    if (dialog == &mWindow || dialog->windowModality() == Qt::NonModal || !dialog->windowHandle()) return nullptr;
+    for (QWidget* parent = dialog->parentWidget(); parent; parent = parent->parentWidget())
+      if (parent == &mWindow) return dialog;
+    return nullptr;
+  }
+
+  // A key given in a modal dialog that a command of this window opened. Qt gives the keys to the
+  // dialog as soon as it has the keyboard, so a shortcut of the window given as the dialog opened
+  // lands here too. The dialog answers it first, by Qt's own order for shortcuts: a control that
+  // wants the key claims it at the shortcut check, and a shortcut of the dialog's own (an action,
+  // a shortcut, a button's) keeps it. A shortcut of the window that went through unclaimed is the
+  // window's command, held until the dialog has closed; its press then does nothing in the dialog
+  // (a combo box or a file name field would take it as typing and do nothing with it).
+  bool HoldKeyOfDialog(QWidget& dialog, QWidget& receiver, QKeyEvent& key) {
     claMenuBar* bar = mWindow.MainMenu();
-    if (!over || !bar || IsModifierOnly(key.key())) return false;
-    const QKeySequence sequence(key.keyCombination());
+    if (!bar || IsModifierOnly(key.key())) return false;
+    const QKeyCombination combination = key.keyCombination();
+    if (key.type() == QEvent::KeyPress) {
+      const bool held = mUnclaimed.dialog == &dialog && mUnclaimed.key == combination;
+      mUnclaimed = {};
+      if (held) key.accept();
+      return held;
+    }
+    // Still on its way up from the focused control, which may claim it.
+    if (&receiver != &dialog) return false;
+    const QKeySequence sequence(combination);
     if (bar->ItemOfShortcut(sequence).isEmpty()) return false;
-    // A shortcut of the dialog's own is the dialog's.
     for (const QAction* item : dialog.findChildren<QAction*>())
       if (item->isEnabled() && item->shortcuts().contains(sequence)) return false;
     for (const QShortcut* shortcut : dialog.findChildren<QShortcut*>())
       if (shortcut->isEnabled() && shortcut->keys().contains(sequence)) return false;
-    // The window's shortcuts do not act in the dialog: the press comes to the dialog's controls.
-    key.accept();
-    if (key.type() == QEvent::ShortcutOverride) return true;
-    static_cast<QObject&>(dialog).event(&key);
-    if (!key.isAccepted()) HoldKey(key, dialog.windowHandle());
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+      if (button->isEnabled() && button->shortcut() == sequence) return false;
+    mUnclaimed = {&dialog, combination};
+    HoldKey(key, dialog.windowHandle());
     key.accept();
     return true;
   }
@@ -253,6 +270,11 @@ class claWindowCommandHold : public QObject {
 
   winDocument& mWindow;
   QList<QWindow*> mWatchedModals;  // the dialogs whose close goes on with the held commands
+  // The key of a command's dialog held at its shortcut check; its press follows.
+  struct {
+    QPointer<QWidget> dialog;
+    QKeyCombination key;
+  } mUnclaimed;
 };
 
 winDocument::HoldScope::HoldScope(winDocument& window) : mWindow(&window) { ++window.mHolds; }

@@ -126,6 +126,10 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
   // names its control on the page: an aria-label of the kind's name in the page's language. Empty
   // where the caption names the control.
   QString BlankCaptionName(const ExportArgs& a) const;
+  // The same for one choice of the element (a radio of a group, an option of a selection) whose
+  // text `text` shows nothing: the kind's name and the choice's `position` (from 1) in the page's
+  // language. Empty where the text names the choice.
+  QString BlankChoiceName(const ExportArgs& a, const QString& text, qsizetype position) const;
 
   // The keys every element has, in the order its record carries them.
   static void DeclareCommon(claPropertyTable& t);

@@ -61,6 +61,14 @@ QString claFormElement::BlankCaptionName(const ExportArgs& a) const {
          u'"';
 }
 
+QString claFormElement::BlankChoiceName(const ExportArgs& a, const QString& text, qsizetype position) const {
+  if (!ShowsNothing(text)) return {};
+  const QString kind = a.build.SiteText(a.html.Page, QStringLiteral("FormElementType") + ElementType);
+  return QStringLiteral(" aria-label=\"") +
+         Attr(a.build.SiteText(a.html.Page, QStringLiteral("FormElementBlankChoice"), kind, QString::number(position))) +
+         u'"';
+}
+
 QString claFormElement::QuestionId(const ExportArgs& a) { return a.id + QStringLiteral("_question"); }
 
 QString claFormElement::ErrorMark(const ExportArgs& a) { return a.scriptCopy ? PhpEcho("sv_error", a.name) : QString(); }
@@ -244,7 +252,7 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) co
       const QString id = a.id + u'_' + QString::number(i);
       markup += QStringLiteral("<div><input type=\"radio\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + id +
                 QStringLiteral("\" value=\"") + Attr(options[i].value) + QStringLiteral("\" class=\"") + cls +
-                QStringLiteral(" formRadio\"") +
+                QStringLiteral(" formRadio\"") + BlankChoiceName(a, options[i].text, qsizetype(i) + 1) +
                 chosen(options[i], "checked") + required + QStringLiteral("><label for=\"") + id + QStringLiteral("\" class=\"") +
                 a.labelClass + QStringLiteral("\">") + Html(options[i].text) + QStringLiteral("</label></div>");
     }
@@ -263,8 +271,10 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) co
   if (kind == 1 && !multiple && !required.isEmpty() && !preselected)
     markup += QStringLiteral("<option value=\"\">") +
               Html(a.build.SiteText(a.html.Page, QStringLiteral("FormElementSelectChooseOption"))) + QStringLiteral("</option>");
-  for (const Option& o : options)
-    markup += QStringLiteral("<option value=\"") + Attr(o.value) + u'"' + chosen(o, "selected") + u'>' + Html(o.text) +
-              QStringLiteral("</option>");
+  for (size_t i = 0; i < options.size(); ++i) {
+    const Option& o = options[i];
+    markup += QStringLiteral("<option value=\"") + Attr(o.value) + u'"' + BlankChoiceName(a, o.text, qsizetype(i) + 1) +
+              chosen(o, "selected") + u'>' + Html(o.text) + QStringLiteral("</option>");
+  }
   markup += QStringLiteral("</select>");
 }

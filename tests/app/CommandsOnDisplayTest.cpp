@@ -1,7 +1,8 @@
 // The real program on its own X display: a command given to a document window is the window's from
 // the instant it is given, whatever the window does next. The first Preview of a window makes its
-// web view; a Print opens a modal dialog; keys given right after either, before a sheet or the
-// dialog shows, are carried out after it (or refused in words), never lost.
+// web view; Print, Page Setup and Save As open a modal dialog; keys given right after either,
+// before a sheet or the dialog shows or in the dialog, are carried out after it (or refused in
+// words), never lost.
 //
 // A key "30 ms after" another is input timed as a user's hand times it; every verdict comes from
 // what the test sees afterwards: the file written, the dialog shown, the program ended.
@@ -16,7 +17,9 @@
 #include "claWaitFor.h"
 #include "claXvfbSession.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonArray>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -251,3 +254,232 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstPreviewCase{10000, Command::Quit, 30}, FirstPreviewCase{10000, Command::Quit, 130}),
     CaseName);
 
+
+namespace {
+
+// Once the dialog is seen on the display: the key goes to the dialog itself.
+constexpr int kOnceShown = -1;
+
+// The commands that open a modal dialog over the window.
+enum class Opener { Print, PageSetup, SaveAs };
+
+const char* KeysOf(Opener opener) {
+  switch (opener) {
+    case Opener::Print: return "ctrl+p";
+    case Opener::PageSetup: return "ctrl+shift+p";
+    case Opener::SaveAs: return "ctrl+shift+s";
+  }
+  return "";
+}
+
+const char* NameOf(Opener opener) {
+  switch (opener) {
+    case Opener::Print: return "Print";
+    case Opener::PageSetup: return "PageSetup";
+    case Opener::SaveAs: return "SaveAs";
+  }
+  return "";
+}
+
+struct AsADialogOpensCase {
+  Opener opener;
+  Command command;
+  int afterMs;  // after the opener's keys; kOnceShown: given in the dialog once it is seen
+};
+
+std::string DialogCaseName(const ::testing::TestParamInfo<AsADialogOpensCase>& info) {
+  const AsADialogOpensCase& c = info.param;
+  if (c.afterMs == kOnceShown) return std::string(NameOf(c.command)) + "InTheShownDialogOf" + NameOf(c.opener);
+  return std::string(NameOf(c.command)) + std::to_string(c.afterMs) + "msAfter" + NameOf(c.opener);
+}
+
+class CommandsAsADialogOpens : public CommandsOnDisplay, public ::testing::WithParamInterface<AsADialogOpensCase> {
+ protected:
+  // The areas of the page the canvas shows, as the program reported them last; -1 before a page.
+  int ShownAreas() const {
+    const QJsonObject layout = claXvfbSession::LastReport(mProgram, "solvanto-layout");
+    return layout.contains(QStringLiteral("areas")) ? int(layout.value(QStringLiteral("areas")).toArray().size()) : -1;
+  }
+
+  bool WaitForAreas(const std::function<bool(int)>& done, int ms) const {
+    return claXvfbSession::WaitForReport(
+        mProgram, "solvanto-layout",
+        [&](const QJsonObject& report) {
+          return report.contains(QStringLiteral("areas")) && done(int(report.value(QStringLiteral("areas")).toArray().size()));
+        },
+        ms);
+  }
+
+  // Changes the document as a hand does: the start page shown from its row in the project list,
+  // its area clicked and duplicated (Ctrl+D). Answers the number of areas the page has then.
+  int ChangeTheDocument(const claX11Window& window) {
+    const QString name = QFileInfo(mFile).fileName();
+    const auto row = [&]() -> QRect {
+      for (const QJsonValue& p : claXvfbSession::LastReport(mProgram, "solvanto-layout").value("pages").toArray())
+        if (p["id"].toInteger() == 1) {
+          const QJsonArray box = p["row"].toArray();
+          return QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
+        }
+      return {};
+    };
+    if (!claXvfbSession::WaitForReport(mProgram, "solvanto-layout", [&](const QJsonObject&) { return !row().isNull(); },
+                                       kWindowMs)) {
+      ADD_FAILURE() << "the project list shows no start page\n" << State();
+      return -1;
+    }
+    const QPoint at = row().center();
+    if (!mSession.Pointer(window, claXvfbSession::Gesture().MoveTo(at.x(), at.y()).Click())) {
+      ADD_FAILURE() << mSession.InputFailure().toStdString();
+      return -1;
+    }
+    if (!WaitForAreas([](int areas) { return areas > 0; }, kWindowMs)) {
+      ADD_FAILURE() << "the start page did not show\n" << State();
+      return -1;
+    }
+    const int first = ShownAreas();
+    // A click the canvas took before it was ready selects nothing, and Ctrl+D then does nothing:
+    // both again until the page has one more area.
+    for (QDeadlineTimer deadline(claScaled(kWindowMs)); !deadline.hasExpired();) {
+      const QJsonArray box =
+          claXvfbSession::LastReport(mProgram, "solvanto-layout").value("areas").toArray().first()["box"].toArray();
+      const QPoint inArea(box[0].toInt() + 20, box[1].toInt() + box[3].toInt() / 2);
+      claXvfbSession::Gesture select;
+      select.MoveTo(inArea.x(), inArea.y()).Click().Pause(200).Key(QStringLiteral("ctrl+d"));
+      if (!mSession.Pointer(window, select)) {
+        ADD_FAILURE() << mSession.InputFailure().toStdString();
+        return -1;
+      }
+      if (WaitForAreas([&](int areas) { return areas > first; }, 3000)) break;
+    }
+    const bool marked = mSession.WaitForWindows(
+        [&](const std::vector<claX11Window>& all) {
+          return std::any_of(all.begin(), all.end(),
+                             [&](const claX11Window& w) { return IsDocumentWindowOf(w, name, Pid()) && w.name.contains(u'*'); });
+        },
+        kWindowMs);
+    if (ShownAreas() <= first || !marked) {
+      ADD_FAILURE() << "Ctrl+D duplicated no area\n" << State();
+      return -1;
+    }
+    return ShownAreas();
+  }
+
+  // The number of areas of the start page in the file as it is on the disk.
+  int AreasInTheFile() const {
+    QFile in(mFile);
+    if (!in.open(QIODevice::ReadOnly)) return -1;
+    const claProjectFile::ReadResult read = claProjectFile::Read(in, false, mFile);
+    if (!read.project || read.project->Page.size() < 2) return -1;
+    return int(read.project->Page[1]->Area.size()) - 1;
+  }
+
+  QString mFile;
+};
+
+}  // namespace
+
+// Print, Page Setup and Save As open a modal dialog over the window. A key given as it opens
+// (before the dialog shows) or in the dialog itself, when the dialog has no use for it, is the
+// window's command: nothing of it runs under the dialog, and once the dialog is cancelled it is
+// carried out on the changed document: Save writes the file, Quit asks whether to save (Save is
+// answered) and ends the program, Undo takes the change back.
+TEST_P(CommandsAsADialogOpens, IsCarriedOutOnceTheDialogCloses) {
+  const AsADialogOpensCase c = GetParam();
+  mFile = SaveSite(3);
+  ASSERT_FALSE(mFile.isEmpty());
+  const auto window = Open(mFile);
+  ASSERT_TRUE(window) << State();
+  const QString name = QFileInfo(mFile).fileName();
+  const int changed = ChangeTheDocument(*window);
+  ASSERT_GT(changed, 0);
+  const int saved = AreasInTheFile();
+  ASSERT_LT(saved, changed);
+  const FileState before = StateOf(mFile);
+
+  claXvfbSession::Gesture keys;
+  keys.Key(QString::fromLatin1(KeysOf(c.opener)));
+  if (c.afterMs > 0) keys.Pause(c.afterMs);
+  if (c.afterMs != kOnceShown) keys.Key(QString::fromLatin1(KeysOf(c.command)));
+  ASSERT_TRUE(mSession.Pointer(*window, keys)) << mSession.InputFailure().toStdString();
+
+  std::optional<claX11Window> dialog;
+  ASSERT_TRUE(mSession.WaitForWindows(
+      [&](const std::vector<claX11Window>& all) {
+        dialog = DialogOver(all, name);
+        return dialog.has_value();
+      },
+      kWindowMs))
+      << "no dialog of " << NameOf(c.opener) << "\n" << State();
+  // The dialog is answered once it has the keyboard, as a user answers what they see.
+  ASSERT_TRUE(mSession.WaitForFocusIn(mProgram, *dialog)) << mSession.InputFailure().toStdString() << State();
+  if (c.afterMs == kOnceShown)
+    ASSERT_TRUE(mSession.Key(*dialog, QString::fromLatin1(KeysOf(c.command)))) << mSession.InputFailure().toStdString();
+  mSession.ScreenshotIfAsked(QString::fromStdString(DialogCaseName(::testing::TestParamInfo<AsADialogOpensCase>(c, 0))));
+  // Nothing runs under the dialog.
+  EXPECT_TRUE(claXvfbSession::IsRunning(mProgram));
+  EXPECT_EQ(StateOf(mFile), before);
+  ASSERT_TRUE(mSession.PressUntil(*dialog, QStringLiteral("Escape"), Gone(dialog->id), kWindowMs)) << State();
+
+  switch (c.command) {
+    case Command::Save: {
+      const bool written = mSession.WaitForWindows(
+          [&](const std::vector<claX11Window>& all) {
+            if (StateOf(mFile) == before) return false;
+            return std::any_of(all.begin(), all.end(), [&](const claX11Window& w) {
+              return IsDocumentWindowOf(w, name, Pid()) && !w.name.contains(u'*');
+            });
+          },
+          kJobMs);
+      ASSERT_TRUE(written) << "Save was not carried out\n" << State();
+      EXPECT_EQ(AreasInTheFile(), changed);
+      EXPECT_TRUE(claXvfbSession::IsRunning(mProgram));
+      break;
+    }
+    case Command::Quit: {
+      // The changed document asks first; its Save is the default button.
+      const auto question = mSession.WaitForFocused(
+          [&](const claX11Window& w) { return w.pid == Pid() && w.IsDialog() && w.transientFor == window->id; }, kJobMs);
+      ASSERT_TRUE(question) << "Quit asked nothing: " << mSession.InputFailure().toStdString() << State();
+      ASSERT_TRUE(mSession.WaitForFocusIn(mProgram, *question, [](const QJsonObject& focus) {
+        return !focus.value(QStringLiteral("message")).toString().isEmpty() &&
+               focus.value(QStringLiteral("defaultEnabled")).toBool();
+      })) << "the quit's question took no keys\n" << State();
+      ASSERT_TRUE(mSession.Key(*question, QStringLiteral("Return"))) << mSession.InputFailure().toStdString();
+      EXPECT_EQ(claXvfbSession::WaitForExit(mProgram, kJobMs), 0) << "Quit did not end the program\n" << State();
+      EXPECT_EQ(AreasInTheFile(), changed) << "the answer saved the document";
+      break;
+    }
+    case Command::Undo:
+      EXPECT_TRUE(WaitForAreas([&](int areas) { return areas == changed - 1; }, kJobMs))
+          << "Undo was not carried out\n" << State();
+      EXPECT_EQ(StateOf(mFile), before);
+      EXPECT_TRUE(claXvfbSession::IsRunning(mProgram));
+      break;
+    case Command::SaveAs:
+      FAIL() << "no row for Save As";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GivenWithItsShortcut, CommandsAsADialogOpens,
+    ::testing::Values(AsADialogOpensCase{Opener::Print, Command::Quit, 0}, AsADialogOpensCase{Opener::Print, Command::Quit, 30},
+                      AsADialogOpensCase{Opener::Print, Command::Quit, 130},
+                      AsADialogOpensCase{Opener::Print, Command::Quit, kOnceShown},
+                      AsADialogOpensCase{Opener::Print, Command::Save, 0}, AsADialogOpensCase{Opener::Print, Command::Save, 30},
+                      AsADialogOpensCase{Opener::Print, Command::Save, 130},
+                      AsADialogOpensCase{Opener::Print, Command::Save, kOnceShown},
+                      AsADialogOpensCase{Opener::Print, Command::Undo, 0}, AsADialogOpensCase{Opener::Print, Command::Undo, 30},
+                      AsADialogOpensCase{Opener::Print, Command::Undo, 130},
+                      AsADialogOpensCase{Opener::Print, Command::Undo, kOnceShown},
+                      AsADialogOpensCase{Opener::PageSetup, Command::Quit, 0},
+                      AsADialogOpensCase{Opener::PageSetup, Command::Quit, kOnceShown},
+                      AsADialogOpensCase{Opener::PageSetup, Command::Save, 0},
+                      AsADialogOpensCase{Opener::PageSetup, Command::Save, kOnceShown},
+                      AsADialogOpensCase{Opener::PageSetup, Command::Undo, 0},
+                      AsADialogOpensCase{Opener::PageSetup, Command::Undo, kOnceShown},
+                      AsADialogOpensCase{Opener::SaveAs, Command::Quit, 0},
+                      AsADialogOpensCase{Opener::SaveAs, Command::Quit, kOnceShown},
+                      AsADialogOpensCase{Opener::SaveAs, Command::Save, 0},
+                      // No Undo: the chooser's name field has an Undo of its own.
+                      AsADialogOpensCase{Opener::SaveAs, Command::Save, kOnceShown}),
+    DialogCaseName);

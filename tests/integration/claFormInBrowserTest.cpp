@@ -380,26 +380,38 @@ TEST_F(FormInBrowser, EveryFieldKindPassesTheCheckerAndARadioRowIsAGroupWithItsQ
 }
 
 // Regression: a caption of blanks only left its field without a name, on the page and on the
-// error page of the form's script (axe: "label", "select-name", critical). Every field kind, each
-// captioned with another kind of blank: each control is named by its kind, as the language table
-// names it, and axe finds nothing serious on either page.
+// error page of the form's script (axe: "label", "select-name", critical), and so did a radio or an
+// option whose text is blank. Every field kind, each captioned with another kind of blank, and a
+// blank choice of each selection kind: each control and choice is named by its kind (a choice with
+// its position), as the language table names it, and axe finds nothing serious on either page.
 TEST_F(FormInBrowser, ACaptionOfBlanksOnlyNamesItsFieldByItsKind) {
   SOLVANTO_REQUIRE_CHROMIUM();
   SOLVANTO_REQUIRE_PHP();
+  const QString nbsp(2, QChar(0x00A0));
   const struct {
     const char* kind;
     const char* name;
     qint64 select;  // the selection's presentation; -1: not a selection
     QString caption;
+    QString options;   // the selection's option lines; empty: the kind's own
+    QString target;    // the control or choice named; empty: the field itself
     const char* shown;  // the kind's name from the language table
   } blanks[] = {
-      {"Text", "blankText", -1, QStringLiteral("   "), "Text field"},
-      {"Textarea", "blankArea", -1, QStringLiteral("\t \t"), "Text area"},
-      {"Select", "blankList", 0, QString(2, QChar(0x00A0)), "Selection"},
-      {"Select", "blankPopup", 1, QString(QChar(0x200B)) + u' ', "Selection"},
-      {"Select", "blankRadios", 2, QStringLiteral(" \r\n "), "Selection"},
-      {"Checkbox", "blankBox", -1, QString(QChar(0x3000)), "Check box"},
-      {"File", "blankFile", -1, QStringLiteral(" "), "File upload"},
+      {"Text", "blankText", -1, QStringLiteral("   "), {}, {}, "Text field"},
+      {"Textarea", "blankArea", -1, QStringLiteral("\t \t"), {}, {}, "Text area"},
+      {"Select", "blankList", 0, nbsp, {}, {}, "Selection"},
+      {"Select", "blankPopup", 1, QString(QChar(0x200B)) + u' ', {}, {}, "Selection"},
+      {"Select", "blankRadios", 2, QStringLiteral(" \r\n "), {}, QStringLiteral("[role=radiogroup]"), "Selection"},
+      {"Checkbox", "blankBox", -1, QString(QChar(0x3000)), {}, {}, "Check box"},
+      {"File", "blankFile", -1, QStringLiteral(" "), {}, {}, "File upload"},
+      {"Select", "spacedRadio", 2, QStringLiteral("SIZE"), QStringLiteral("s\tSmall\rm\t   \rl\tLarge"),
+       QStringLiteral("#form7_spacedRadio_1"), "Selection, option 2"},
+      {"Select", "tabbedRadio", 2, QStringLiteral("SIZE"), QStringLiteral("s\t\t\t\rl\tLarge"),
+       QStringLiteral("#form7_tabbedRadio_0"), "Selection, option 1"},
+      {"Select", "spacedPopup", 1, QStringLiteral("SIZE"), QStringLiteral("s\tSmall\rm\tMedium\rl\t") + nbsp,
+       QStringLiteral("#form7_spacedPopup option:nth-of-type(3)"), "Selection, option 3"},
+      {"Select", "emptyList", 0, QStringLiteral("SIZE"), QStringLiteral("s\tSmall\rm\t\rl\tLarge"),
+       QStringLiteral("#form7_emptyList option:nth-of-type(2)"), "Selection, option 2"},
   };
   project.Dyn().Assign(u"MetaTagLanguage", QStringLiteral("en"));
   QStringList selectors;
@@ -407,7 +419,8 @@ TEST_F(FormInBrowser, ACaptionOfBlanksOnlyNamesItsFieldByItsKind) {
     claFormElement& e = Add(b.kind, b.name, 100);
     e.Record().Assign(u"DisplayName", b.caption);
     if (b.select >= 0) e.Record().Assign(u"Kind", b.select);
-    selectors << (b.select == 2 ? QStringLiteral("[role=radiogroup]") : QStringLiteral("#form7_") + QLatin1String(b.name));
+    if (!b.options.isEmpty()) e.Record().Assign(u"Options", b.options);
+    selectors << (b.target.isEmpty() ? QStringLiteral("#form7_") + QLatin1String(b.name) : b.target);
   }
   BuildAndServe();
   claBrowserProbe browser;

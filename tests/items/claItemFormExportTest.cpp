@@ -378,3 +378,33 @@ TEST_F(FormExport, RequiredChoiceMarksTheSelectOrEveryRadio) {
     EXPECT_EQ(Script(70).count(QStringLiteral(" required")), c.marked) << Script(70).toStdString();
   }
 }
+
+// A radio or an option whose text shows nothing names itself for a screen reader by the field's
+// kind and its place among the choices, in the language of the page (German here, while the
+// program speaks English), on the page and in the script's copy; a choice with a text is named by
+// it alone.
+TEST_F(FormExport, ABlankChoiceIsNamedByItsKindAndPlaceInThePagesLanguage) {
+  const struct {
+    qint64 kind;
+    const char* control;  // the tag of one choice
+  } kinds[] = {{0, "<option "}, {1, "<option "}, {2, "<input type=\"radio\""}};
+  project.Dyn().Assign(u"MetaTagLanguage", QStringLiteral("de"));
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(testing::Message() << "kind " << k.kind);
+    area->Item().clear();
+    claItemForm* form = AddForm(71);
+    claFormElement& s = Add(*form, "Select", QStringLiteral("pick"));
+    s.Record().Assign(u"Kind", k.kind);
+    s.Record().Assign(u"Options", QStringLiteral("a\tA\t\rb\t \t \t\rc\t\u00A0\t\rd\t\t"));
+    NewRun();
+    for (const auto& [copy, markup] : {std::pair{"page", ItemContent(*form, *html, *site)}, std::pair{"script", Script(71)}}) {
+      SCOPED_TRACE(copy);
+      QStringList names;
+      const QRegularExpression choice(QRegularExpression::escape(QString::fromLatin1(k.control)) + QStringLiteral("[^>]*>"));
+      for (auto m = choice.globalMatch(markup); m.hasNext();)
+        names << QRegularExpression(QStringLiteral("aria-label=\"([^\"]*)\"")).match(m.next().captured()).captured(1);
+      EXPECT_EQ(names, QStringList({QString(), QStringLiteral("Auswahl, Option 2"), QStringLiteral("Auswahl, Option 3"),
+                                    QStringLiteral("Auswahl, Option 4")}));
+    }
+  }
+}
