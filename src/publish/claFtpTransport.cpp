@@ -1100,6 +1100,16 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (!DataWayOffered(code)) {
       mDownload = Download::None;
       mData->Disconnect();
+      // A host whose passive ports the lanes hold refuses the run's own listing its data way and
+      // closes (vsftpd's "500 OOPS: vsf_sysutil_bind"): one connection too many, not a refusal of
+      // the listing. Whether a close follows tells, as for a store.
+      if (mSettings.Lists && code != 421 && AnswerMeans(Step::DataWay, code) == Meaning::EndsConnection) {
+        mHeldRefusal = {code, line};
+        mEndedByAnswer = true;
+        TellFewer();
+        Send(QStringLiteral("NOOP"), &Conversation::KeptAfterFetchRefusal);
+        return;
+      }
       Refused(code, line);
       return;
     }
@@ -1554,6 +1564,20 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     TellFewer();
     Message(QStringLiteral("FTP: the server ended the connection after its refusal, reconnecting"));
     Resume();
+  }
+
+  // The connection stayed after its listing's data way was refused: the refusal is the server's
+  // word on the listing, as it always was.
+  void KeptAfterFetchRefusal(int code, const QString& line) {
+    const auto [refusedCode, refusal] = std::exchange(mHeldRefusal, {});
+    if (code == 421) {
+      mLastReply = claPublishTransport::Told(refusal);
+      ClosedAfterAnswer();
+      return;
+    }
+    (void)line;
+    mEndedByAnswer = false;
+    Refused(refusedCode, refusal);
   }
 
   void KeptAfterRefusal(int code, const QString& line) {

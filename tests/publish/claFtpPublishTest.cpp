@@ -970,10 +970,14 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
     const char* kind;
     int count;
     bool fileRefused;
+    const char* from = "4";  // past the listing's and the twin's and the probe's: the lanes' files
+    bool lanes = true;       // met by the lanes, whose count it lowers
   };
   for (const int asked : {claFtpSocket::kDefaultConnections, claFtpSocket::kMaxConnections})
     for (const Case& c : {Case{"421 to the store", "STOR", "421", 20, false}, Case{"500 and a close to the store", "STOR", "500", 20, false},
                           Case{"421 to the PASV", "PASV", "421", 20, false}, Case{"500 and a close to the PASV", "PASV", "500", 20, false},
+                          // The run's own listing meets the host's limit too (its lanes hold the ports).
+                          Case{"500 and a close to the listing's PASV", "PASV", "500", 2, false, "1", false},
                           Case{"550 to the store, the connection kept", "STOR", "550", 1, true}}) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(asked) + " connections");
       connections = asked;
@@ -981,9 +985,8 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
       QDir(remote).removeRecursively();
       QDir().mkpath(remote);
       QFile::resize(log, 0);
-      // Past the listing's and the twin's and the probe's: the files of the lanes.
       server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
-                                           QStringList{"--refuse-in-a-row", c.point, "4", QString::number(c.count), c.kind});
+                                           QStringList{"--refuse-in-a-row", c.point, c.from, QString::number(c.count), c.kind});
       QStringList taken;
       claRecordingWindow window = TrustingWindow();
       const auto client = PublishTaking(window, taken);
@@ -1002,8 +1005,9 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
       EXPECT_TRUE(window.finishedOk) << client->LastError().toStdString() << "\n" << Protocol(window);
       EXPECT_TRUE(client->FailedEntries().isEmpty()) << client->FailedEntries().join(u' ').toStdString();
       ExpectRemoteIsTheBuild();
-      EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1) << Protocol(window);
       EXPECT_FALSE(said.contains(QStringLiteral("was cut off"))) << Protocol(window);
+      if (!c.lanes) continue;
+      EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1) << Protocol(window);
       EXPECT_GE(remembered, 1);
       EXPECT_LT(remembered, asked);
       // The next run to the server starts with what it took: the run's own connection and the
