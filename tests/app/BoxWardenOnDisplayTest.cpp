@@ -44,6 +44,13 @@ const WaitKind kWaits[] = {
      }},
     {"ForTheProgramsEnd",
      [](claXvfbSession&, QProcess* program) { return claXvfbSession::WaitForExit(program, kProgramExit.ms) == 0; }},
+    {"ForAStillScreen",
+     [](claXvfbSession& session, QProcess*) {
+       // From the box's show on: the screen before the program drew anything is still too. This
+       // first wait may itself meet the box; either names it once.
+       (void)WaitFor([&] { return !session.Boxes()->Open().empty(); }, kProgramExit, "the box in the box log");
+       return session.WaitForStillScreen({}, kProgramExit.ms);
+     }},
     {"ForAFile",
      [](claXvfbSession& session, QProcess*) {
        return bool(WaitFor([&] { return QFile::exists(session.FilePath(QStringLiteral("never"))); }, kProgramExit));

@@ -8,12 +8,11 @@
 // what the test sees afterwards: the file written, the dialog shown, the program ended.
 //
 // SOLVANTO_XVFB_SCREENSHOTS names a folder to leave screenshots of the runs in.
-#include "claDynamicVariables.h"
 #include "claDocumentOnDisplay.h"
+#include "claOnDisplayTest.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claSiteFixtures.h"
-#include "claTestTools.h"
 #include "claWaitFor.h"
 #include "claXvfbSession.h"
 
@@ -34,8 +33,6 @@ constexpr int kWindowMs = 30000;
 constexpr int kExitMs = 30000;
 // An open, a fit and a preview build of 10,000 pages on a machine four times slower.
 constexpr int kJobMs = 240000;
-
-const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 
 enum class Command { Save, SaveAs, Quit, Undo };
 
@@ -79,17 +76,15 @@ FileState StateOf(const QString& path) {
   return {info.st_ino, qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
 }
 
-class CommandsOnDisplay : public ::testing::Test {
+class CommandsOnDisplay : public claOnDisplayTest {
  protected:
   void SetUp() override {
-    const QStringList missing = claXvfbSession::MissingTools();
-    SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
-    QString error;
-    ASSERT_TRUE(mSession.Start(&error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(claOnDisplayTest::SetUp());
+    WriteSettings();
   }
 
   // A generated site of `pages` pages saved by the program's own writer.
-  QString SaveSite(int pages) {
+  QString SaveGeneratedSite(int pages) {
     claProject project;
     claSiteFixtures::BuildGeneratedSite(project, pages, 1, 2);
     const QString file = mSession.FilePath(QStringLiteral("site.svp"));
@@ -100,7 +95,7 @@ class CommandsOnDisplay : public ::testing::Test {
   // Starts the program on `file` and waits until its window is open with the open's fit done, so
   // that the next key starts what it names at once.
   std::optional<claX11Window> Open(const QString& file) {
-    mProgram = mSession.Launch(kProgram, {file}, true);
+    mProgram = Start({file});
     const qint64 pid = mProgram->processId();
     const QString name = QFileInfo(file).fileName();
     auto window =
@@ -129,13 +124,7 @@ class CommandsOnDisplay : public ::testing::Test {
     return std::nullopt;
   }
 
-  std::string State() {
-    const QString running = claXvfbSession::IsRunning(mProgram) ? QStringLiteral("running")
-                                                                : QStringLiteral("ended, status %1").arg(mProgram->exitCode());
-    const QString state = claXvfbSession::Describe(mSession.Windows()) + QStringLiteral("\nprogram ") + running +
-                          QStringLiteral("\noutput: ") + QString::fromLocal8Bit(claXvfbSession::Output(mProgram)).right(4000);
-    return state.toStdString();
-  }
+  std::string State() const { return claOnDisplayTest::State(mProgram); }
 
   // Waits until `command`, given to the window of `file` (whose state was `before`), has been
   // carried out, or refused in a message; fails naming what is on the screen otherwise.
@@ -196,13 +185,23 @@ class CommandsOnDisplay : public ::testing::Test {
     }
   }
 
+  // Declares the boxes that `command` may show as the row's own: Save and Undo, with nothing to do
+  // in the unchanged document, refuse in words; Save As shows its chooser.
+  void ExpectBoxesOf(Command command) {
+    switch (command) {
+      case Command::Save: mSession.ExpectBox(QStringLiteral("\"Save\" was not carried out")); break;
+      case Command::Undo: mSession.ExpectBox(QStringLiteral("\"Undo\" was not carried out")); break;
+      case Command::SaveAs: mSession.ExpectBox(QStringLiteral("QFileDialog")); break;
+      case Command::Quit: break;
+    }
+  }
+
   // Whether the message up last says that the command captioned `caption` was not carried out.
   bool RefusalNames(const QString& caption) const {
     const QString text = claXvfbSession::LastReport(mProgram, "solvanto-focus").value(QStringLiteral("message")).toString();
     return text.contains(QLatin1Char('"') + caption + QLatin1Char('"'));
   }
 
-  claXvfbSession mSession;
   QProcess* mProgram = nullptr;
 };
 
@@ -226,12 +225,13 @@ class CommandsAfterTheFirstPreview : public CommandsOnDisplay,
 // given right after it is held and carried out once the preview shows.
 TEST_P(CommandsAfterTheFirstPreview, IsCarriedOutAfterTheBuild) {
   const FirstPreviewCase c = GetParam();
-  const QString file = SaveSite(c.pages);
+  const QString file = SaveGeneratedSite(c.pages);
   ASSERT_FALSE(file.isEmpty());
   const auto window = Open(file);
   ASSERT_TRUE(window) << State();
   const FileState before = StateOf(file);
   ASSERT_NE(before.inode, ino_t(0));
+  ExpectBoxesOf(c.command);
 
   claXvfbSession::Gesture keys;
   keys.Key(QStringLiteral("ctrl+b"));
@@ -268,6 +268,16 @@ const char* KeysOf(Opener opener) {
     case Opener::Print: return "ctrl+p";
     case Opener::PageSetup: return "ctrl+shift+p";
     case Opener::SaveAs: return "ctrl+shift+s";
+  }
+  return "";
+}
+
+// The class of the opener's dialog, as the box log names it.
+const char* DialogOf(Opener opener) {
+  switch (opener) {
+    case Opener::Print: return "QPrintDialog";
+    case Opener::PageSetup: return "QPageSetupDialog";
+    case Opener::SaveAs: return "QFileDialog";
   }
   return "";
 }
@@ -385,7 +395,7 @@ class CommandsAsADialogOpens : public CommandsOnDisplay, public ::testing::WithP
 // answered) and ends the program, Undo takes the change back.
 TEST_P(CommandsAsADialogOpens, IsCarriedOutOnceTheDialogCloses) {
   const AsADialogOpensCase c = GetParam();
-  mFile = SaveSite(3);
+  mFile = SaveGeneratedSite(3);
   ASSERT_FALSE(mFile.isEmpty());
   const auto window = Open(mFile);
   ASSERT_TRUE(window) << State();
@@ -395,6 +405,10 @@ TEST_P(CommandsAsADialogOpens, IsCarriedOutOnceTheDialogCloses) {
   const int saved = AreasInTheFile();
   ASSERT_LT(saved, changed);
   const FileState before = StateOf(mFile);
+  // The opener's dialog, and the question of the changed document's Quit, are the row's; a refusal
+  // of Save or Undo is not: the document has changes to write and to take back.
+  mSession.ExpectBox(QString::fromLatin1(DialogOf(c.opener)));
+  if (c.command == Command::Quit) mSession.ExpectBox(QStringLiteral("Do you want to save the changes to"));
 
   claXvfbSession::Gesture keys;
   keys.Key(QString::fromLatin1(KeysOf(c.opener)));

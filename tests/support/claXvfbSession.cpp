@@ -643,6 +643,9 @@ bool claXvfbSession::WaitForStillScreen(QRect region, int ms, const QString& png
   // Each look is a screenshot, which takes its own time: the poll needs no pause of its own.
   for (QDeadlineTimer deadline(claScaled(ms));;) {
     if (!Screenshot(shot)) return false;
+    // Judged after the look, so that a box that reached the screen in it is never taken for the
+    // still picture the test waits for.
+    if (const QString why = Obstruction(); !why.isEmpty()) return Failed(why);
     QImage now(shot);
     if (!region.isNull()) now = now.copy(region);
     if (!now.isNull() && now == before) return true;

@@ -208,8 +208,8 @@ class claXvfbSession {
   bool Screenshot(const QString& pngFile) const;
   // Takes screenshots until two in a row show `region` of the screen alike (the whole screen when
   // null), for up to `ms`: what the programs were painting has reached the screen. The last
-  // screenshot is left in `pngFile` when one is named. False when the screen kept changing or no
-  // screenshot could be taken.
+  // screenshot is left in `pngFile` when one is named. False when the screen kept changing, no
+  // screenshot could be taken, or a box the test does not expect stands (InputFailure says which).
   bool WaitForStillScreen(QRect region = {}, int ms = 5000, const QString& pngFile = {}) const;
   // A screenshot named `name` in the folder that SOLVANTO_XVFB_SCREENSHOTS names, for looking at
   // a run afterwards; true without one when the variable is not set.
