@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <libssh/sftp.h>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 #include <thread>
 
 using claServerFileNames::kManifest;
@@ -1509,25 +1511,41 @@ TEST_F(SftpPublish, SessionsLogInAtTheRunsPaceHoweverManyItOpens) {
 namespace {
 // A loopback relay that takes the client's first connection to one port of sshd and every later
 // one to another, whose Match block refuses them in its way; or, with no second port, cuts each
-// later one right after sshd's greeting, in the middle of the key exchange.
+// later one right after sshd's greeting, in the middle of the key exchange. With `holdFirst`, what
+// the server sends on the first connection waits from the second connection's arrival until that
+// one has ended: the run cannot end over its first session before a later one was refused, however
+// fast the first goes and however slowly the later one comes up.
 class SecondSessionsElsewhere {
  public:
-  SecondSessionsElsewhere(quint16 first, quint16 later) {
+  SecondSessionsElsewhere(quint16 first, quint16 later, bool holdFirst) {
     EXPECT_TRUE(mListener.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&mListener, &QTcpServer::newConnection, [this, first, later] {
+    QObject::connect(&mListener, &QTcpServer::newConnection, [this, first, later, holdFirst] {
       while (QTcpSocket* client = mListener.nextPendingConnection()) {
-        const bool cut = ++mConnections > 1 && later == 0;
+        const int number = ++mConnections;
+        const bool cut = number > 1 && later == 0;
         auto* server = new QTcpSocket(client);
-        server->connectToHost(QHostAddress::LocalHost, mConnections == 1 || cut ? first : later);
+        server->connectToHost(QHostAddress::LocalHost, number == 1 || cut ? first : later);
+        if (number == 1) mFirstClient = client;
+        if (number == 2 && holdFirst) {
+          mHolding = true;
+          QObject::connect(client, &QTcpSocket::disconnected, &mListener, [this] { Release(); });
+        }
         QObject::connect(client, &QTcpSocket::readyRead, server, [client, server] { server->write(client->readAll()); });
-        QObject::connect(server, &QTcpSocket::readyRead, client, [client, server, cut] {
+        QObject::connect(server, &QTcpSocket::readyRead, client, [this, client, server, cut, number] {
+          if (number == 1 && mHolding) {
+            mHeld += server->readAll();
+            return;
+          }
           client->write(server->readAll());
           if (cut) {
             server->abort();
             client->disconnectFromHost();
           }
         });
-        QObject::connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        QObject::connect(server, &QTcpSocket::disconnected, client, [this, client, number] {
+          if (number == 1) Release();
+          client->disconnectFromHost();
+        });
         QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
       }
     });
@@ -1535,8 +1553,16 @@ class SecondSessionsElsewhere {
   quint16 Port() const { return mListener.serverPort(); }
 
  private:
+  void Release() {
+    if (!std::exchange(mHolding, false)) return;
+    if (mFirstClient) mFirstClient->write(std::exchange(mHeld, QByteArray()));
+  }
+
   QTcpServer mListener;
   int mConnections = 0;
+  bool mHolding = false;
+  QByteArray mHeld;
+  QPointer<QTcpSocket> mFirstClient;
 };
 }  // namespace
 
@@ -1578,7 +1604,9 @@ TEST_F(SftpPublish, EveryWayAServerRefusesOneMoreSessionMeansOneFewer) {
                           kServerStart, "sshd on its second port"))
           << server->Log.toStdString();
     FreshServer();
-    SecondSessionsElsewhere relay(server->Port, row.later == Later::ToTheSamePort ? server->Port : second);
+    // Sessions past MaxStartups that do come up stay until the run's end: nothing is held there.
+    SecondSessionsElsewhere relay(server->Port, row.later == Later::ToTheSamePort ? server->Port : second,
+                                  row.later != Later::ToTheSamePort);
     viaPort = relay.Port();
     connections = row.connections;
     QStringList took;
