@@ -51,6 +51,18 @@ class PublishRun : public ::testing::Test {
     uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
   }
 
+  // The list of a run with lanes: the updating twin, the probe, the folder "media/", the build's
+  // `files` in that order, and the final manifest last.
+  void ListSpan(const QStringList& files) {
+    WriteAll(mTemp.filePath(QString(kServerCheck)), "<?php");
+    uploads.Clear();
+    uploads.Append({site.folder + u'/' + kUpdatingManifest, QString(kManifest)});
+    uploads.Append({mTemp.filePath(QString(kServerCheck)), QString(kServerCheck)});
+    uploads.Append({site.folder + QStringLiteral("/media"), QStringLiteral("media/")});
+    for (const QString& name : files) uploads.Append({site.folder + u'/' + name, name});
+    uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
+  }
+
   static claSolvantoInfoFile Parsed(const QByteArray& text) {
     claSolvantoInfoFile manifest;
     manifest.SetData(QString::fromUtf8(text));
@@ -502,14 +514,7 @@ class PublishWalk : public PublishRun {
     site.Write(QStringLiteral("other.html"), QByteArray(10, 'o'));
     site.Write(QStringLiteral("page.html"), QByteArray(4800, 'p'));
     site.Finish();
-    WriteAll(mTemp.filePath(QString(kServerCheck)), "<?php");
-    uploads.Clear();
-    uploads.Append({site.folder + u'/' + kUpdatingManifest, QString(kManifest)});
-    uploads.Append({mTemp.filePath(QString(kServerCheck)), QString(kServerCheck)});
-    uploads.Append({site.folder + QStringLiteral("/media"), QStringLiteral("media/")});
-    for (const char* name : {"media/a.png", "media/b.png", "media/c.png", "keep.css", "other.html", "page.html", "index.html"})
-      uploads.Append({site.folder + u'/' + QString::fromLatin1(name), QString::fromLatin1(name)});
-    uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
+    ListSpan({"media/a.png", "media/b.png", "media/c.png", "keep.css", "other.html", "page.html", "index.html"});
     ASSERT_EQ(uploads.Count(), kFinal);
   }
 
@@ -731,16 +736,13 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
 // addition frees both lanes; the first check told alone would hold the second lane a whole
 // addition more.
 TEST_F(PublishRun, StoresThatEndTogetherAreConfirmedByOneAddition) {
-  for (int i = 1; i <= 4; ++i) site.Write(QStringLiteral("media/p%1.bin").arg(i), QByteArray(5000, char('a' + i)));
+  QStringList files;
+  for (int i = 1; i <= 4; ++i) {
+    files.append(QStringLiteral("media/p%1.bin").arg(i));
+    site.Write(files.last(), QByteArray(5000, char('a' + i)));
+  }
   site.Finish();
-  WriteAll(mTemp.filePath(QString(kServerCheck)), "<?php");
-  uploads.Clear();
-  uploads.Append({site.folder + u'/' + kUpdatingManifest, QString(kManifest)});
-  uploads.Append({mTemp.filePath(QString(kServerCheck)), QString(kServerCheck)});
-  uploads.Append({site.folder + QStringLiteral("/media"), QStringLiteral("media/")});
-  for (int i = 1; i <= 4; ++i)
-    uploads.Append({site.folder + QStringLiteral("/media/p%1.bin").arg(i), QStringLiteral("media/p%1.bin").arg(i)});
-  uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
+  ListSpan(files);
   const qsizetype final = uploads.Count();
   claPublishRun run(uploads);
   run.Begin();
