@@ -1089,6 +1089,17 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mDownload = what;
     mFetchCommand = command;
     mDataEnded = mDownloadReplied = false;
+    // A download begins empty: one cut by a lost connection or a refusal left its first lines,
+    // and it goes again from its start. The listing's cut mark is the names' and the details'.
+    switch (FetchMode()) {
+      case Transfer::Manifest: mData->SolvantoInfoFileBuffer.clear(); break;
+      case Transfer::NameListing:
+        mData->FileListBuffer.clear();
+        mData->ListingCut = false;
+        break;
+      case Transfer::DetailedListing: mData->FileInfoListBuffer.clear(); break;
+      case Transfer::Upload: break;
+    }
     AskData(FetchMode(), &Conversation::FetchWayReplied);
   }
 
