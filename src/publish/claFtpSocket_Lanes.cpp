@@ -170,7 +170,8 @@ void claFtpSocket::HandOut() {
       mLanes.back()->Connect();
     }
   }
-  if (mRun.LanesDone()) ResumeParked();
+  // The last check an addition waited for may have come with this lane's end.
+  if (mRun.ParkedMayGoOn()) ResumeParked();
 }
 
 void claFtpSocket::LaneReady(claPublishLane& lane) {

@@ -59,6 +59,10 @@ constexpr AnswerRow kAnswers[] = {
     {Step::Check, 213, 213, Meaning::Through},
     {Step::Check, 421, 421, Meaning::EndsConnection},
     {Step::Check, 400, 499, Meaning::TryAgain},
+    {Step::Listing, 226, 226, Meaning::Through},
+    {Step::Listing, 250, 250, Meaning::Through},
+    {Step::Listing, 421, 421, Meaning::EndsConnection},
+    {Step::Listing, 425, 426, Meaning::RefusedIfKept},
 };
 
 // MLSD's "modify" fact, YYYYMMDDHHMMSS in UTC (RFC 3659), fractions left out; invalid unless
@@ -1085,6 +1089,17 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mDownload = what;
     mFetchCommand = command;
     mDataEnded = mDownloadReplied = false;
+    // A download begins empty: one cut by a lost connection or a refusal left its first lines,
+    // and it goes again from its start. The listing's cut mark is the names' and the details'.
+    switch (FetchMode()) {
+      case Transfer::Manifest: mData->SolvantoInfoFileBuffer.clear(); break;
+      case Transfer::NameListing:
+        mData->FileListBuffer.clear();
+        mData->ListingCut = false;
+        break;
+      case Transfer::DetailedListing: mData->FileInfoListBuffer.clear(); break;
+      case Transfer::Upload: break;
+    }
     AskData(FetchMode(), &Conversation::FetchWayReplied);
   }
 
@@ -1100,21 +1115,32 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (!DataWayOffered(code)) {
       mDownload = Download::None;
       mData->Disconnect();
-      // A host whose passive ports the lanes hold refuses the run's own listing its data way and
-      // closes (vsftpd's "500 OOPS: vsf_sysutil_bind"): one connection too many, not a refusal of
-      // the listing. Whether a close follows tells, as for a store.
-      if (mSettings.Lists && code != 421 && AnswerMeans(Step::DataWay, code) == Meaning::EndsConnection) {
-        mHeldRefusal = {code, line};
-        mEndedByAnswer = true;
-        TellFewer();
-        Send(QStringLiteral("NOOP"), &Conversation::KeptAfterFetchRefusal);
-        return;
-      }
+      if (ListingRefusalEndsConnection(Step::DataWay, code, line)) return;
       Refused(code, line);
       return;
     }
     if (mSettings.Passive && !OpenData(line, FetchMode())) return;
     Send(mFetchCommand, &Conversation::FetchReplied, true);
+  }
+
+  // A host whose passive ports or data connections the lanes hold answers the run's own listing
+  // as it answers a store (vsftpd's "500 OOPS: vsf_sysutil_bind" to the PASV, a 425 or 426 to the
+  // MLSD, each with a close; a 421): one connection too many, not a refusal of the listing. The
+  // count goes lower and the listing goes again on a new connection. Whether a close follows
+  // tells, as for a store: a connection kept is the server's word on the listing. True when it
+  // took the conversation on.
+  bool ListingRefusalEndsConnection(Step step, int code, const QString& line) {
+    const Meaning meaning = AnswerMeans(step, code);
+    if (!mSettings.Lists || (meaning != Meaning::EndsConnection && meaning != Meaning::RefusedIfKept)) return false;
+    mEndedByAnswer = true;
+    TellFewer();
+    if (code == 421 || !IsConnected()) {
+      ClosedAfterAnswer();
+      return true;
+    }
+    mHeldRefusal = {code, line};
+    Send(QStringLiteral("NOOP"), &Conversation::KeptAfterFetchRefusal);
+    return true;
   }
 
   void FetchReplied(int code, const QString& line) {
@@ -1128,6 +1154,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     }
     const Download what = std::exchange(mDownload, Download::None);
     if (mData->IsOpen()) mData->Disconnect();
+    if (ListingRefusalEndsConnection(Step::Listing, code, line)) return;
     if (what == Download::Names && !mNamesByNlst && (code == 500 || code == 502)) {
       mNamesByNlst = true;
       ListNames();

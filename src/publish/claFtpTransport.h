@@ -127,6 +127,7 @@ class claFtpTransport final : public QObject, public claPublishTransport {
     DataWay,   // PASV, EPSV, PORT or EPRT: the way of the next data connection
     Store,     // STOR or APPE, with its data connection
     Check,     // the SIZE check of a file stored
+    Listing,   // MLSD, NLST, LIST or the manifest's RETR of the run's own listing, with its data connection
   };
   enum class Meaning {
     Through,         // the step went through

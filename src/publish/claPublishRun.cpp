@@ -740,6 +740,7 @@ std::optional<claPublishRun::Assignment> claPublishRun::NextAssignment(claSolvan
   Assignment assignment{lane, pos, {pos}};
   ++mLanesBusy;
   Hand(pos);
+  book.LargeInCheck = false;
   if (book.AtOnce <= 1) {
     book.Entry = pos;
     return assignment;
@@ -796,6 +797,7 @@ void claPublishRun::LaneReady(int lane) {
   if (!book) return;
   std::erase(mLanesComing, lane);
   book->LoggedIn = true;
+  book->LargeInCheck = false;
   if (mRefusalToSettle) mTookSince = std::max(mTookSince, LanesLoggedIn() + 1);
   SettleHostTook();
   mLaneInFolder = true;
@@ -815,15 +817,16 @@ void claPublishRun::LaneReady(int lane) {
 
 qsizetype claPublishRun::ReserveFor(int lane, claSolvantoInfoFile* local) {
   Lane* book = Book(lane);
-  if (!book || !mLanesOpened || !mParked || mHandingOut || !LanesActive() || book->Ended || book->AtOnce > 1) return 0;
+  if (!book || book->Ended || book->Entry <= 0) return 0;
   const qsizetype current = book->Entry;
-  if (current <= 0 || book->HoldUntil > mAdditionsDone) return 0;
   // Reserved only when the check's pass cannot hold the lane: it would confirm these bytes.
   qint64 bytes = 0;
   if (Confirms(current))
     if (const claSolvantoInfoFile::Entry* e = local ? local->GetFileInfo(mUploads.Remote(current)) : nullptr; e && !e->IsFolder)
       bytes = mUploads.LocalSize(current);
-  if (HoldsLane(bytes)) return 0;
+  book->LargeInCheck = book->AtOnce <= 1 && TakesConfirmations() && bytes >= Budget();
+  if (!mLanesOpened || !mParked || mHandingOut || !LanesActive() || book->AtOnce > 1) return 0;
+  if (book->HoldUntil > mAdditionsDone || HoldsLane(bytes)) return 0;
   qsizetype pos = 0;
   if (!mRequeued.isEmpty()) {
     pos = mRequeued.takeFirst();
@@ -847,12 +850,14 @@ void claPublishRun::LaneMovesOn(int lane) {
     --mLanesBusy;
   }
   book->Entry = reserved;
+  book->LargeInCheck = false;
 }
 
 bool claPublishRun::LaneStored(int lane, claSolvantoInfoFile* local) {
   Lane* book = Book(lane);
   if (!book) return false;
   const qsizetype pos = book->Entry;
+  book->LargeInCheck = false;
   StoredInside(mUploads.Remote(pos));
   Stored(pos, local, lane);
   // The lane's file is among those since the addition on its way: the next addition names it.
@@ -1038,7 +1043,15 @@ bool claPublishRun::HoldsLane(qint64 more) const {
   return TakesConfirmations() && PendingBytes() + AdditionBytes() + more >= Budget();
 }
 
+bool claPublishRun::ChecksComing() const {
+  return std::any_of(mLanes.cbegin(), mLanes.cend(),
+                     [](const Lane& lane) { return !lane.Ended && lane.LargeInCheck; });
+}
+
 bool claPublishRun::AdditionDue() const {
+  // A lane whose file alone reaches the budget will be held by its check, which answers within
+  // a round trip: its file goes in this addition rather than wait a whole addition more.
+  if (ChecksComing()) return false;
   if (PendingBytes() >= ConfirmThreshold()) return true;
   // A held lane waits for the next addition to begin, which names its files: it goes now, however
   // small, once the lane is through with what it was sending (a batch's every entry then goes in

@@ -318,6 +318,9 @@ class claPublishRun {
     bool Ended = false;      // its end reached the run
     int Reopened = 0;        // how often its connection was made again after a loss
     int AtOnce = 1;          // the entries it takes at once
+    // Its entry alone reaches the budget, its bytes are through (the 226 came) and its check's
+    // answer is due: the addition waits for it (ChecksComing).
+    bool LargeInCheck = false;
     // Of a lane that takes several at once (Entry and Reserved stay 0): the entries handed to it
     // and not yet through, in list order.
     QList<qsizetype> Batch;
@@ -425,8 +428,12 @@ class claPublishRun {
   // on its way and what came since reach the budget.
   bool HoldsLane(qint64 more = 0) const;
   // The run's connection sends the confirmations gathered: they reach the threshold, or a held
-  // lane waits for them.
+  // lane waits for them; and no lane whose file alone reaches the budget has its bytes through and
+  // its check's answer still due (ChecksComing). A run of large files so confirms the files of
+  // lanes whose stores end together in one addition, where the first check told would go alone
+  // and hold the others a whole addition more. Files below the budget never wait so.
   bool AdditionDue() const;
+  bool ChecksComing() const;
   // An addition reached the server (or the server takes none): the lanes held for it, and every
   // held lane once none is on its way and the files gathered are below the budget, take files
   // again. True when lanes were held, and the client hands out.

@@ -978,6 +978,10 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
                           Case{"421 to the PASV", "PASV", "421", 20, false}, Case{"500 and a close to the PASV", "PASV", "500", 20, false},
                           // The run's own listing meets the host's limit too (its lanes hold the ports).
                           Case{"500 and a close to the listing's PASV", "PASV", "500", 2, false, "1", false},
+                          Case{"421 to the listing's PASV", "PASV", "421", 2, false, "1", false},
+                          Case{"425 and a close to the listing", "MLSD", "425", 2, false, "1", false},
+                          Case{"426 and a close to the listing", "MLSD", "426", 2, false, "1", false},
+                          Case{"421 to the listing", "MLSD", "421", 2, false, "1", false},
                           Case{"550 to the store, the connection kept", "STOR", "550", 1, true}}) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(asked) + " connections");
       connections = asked;

@@ -352,6 +352,35 @@ TEST_F(Scripted, AListingLongerThanKeptIsCutAtALineAndTheRunGoesOn) {
   EXPECT_TRUE(Published()) << client.LastError().toStdString();
 }
 
+// A connection lost after part of a listing's lines came: the listing goes again on a new
+// connection and is the server's, whole and once; nothing of the cut one stays in it.
+TEST_F(Scripted, AListingCutAfterPartOfItsLinesIsListedAgainWhole) {
+  const QByteArray whole = "type=file; a.txt\r\ntype=file; b.txt\r\n";
+  server.listing = whole;
+  int mlsd = 0;
+  server.hook = [&](ScriptedFtp& s, const QString& verb, const QString&) {
+    if (verb != u"MLSD") return false;
+    s.finalAfterData = ++mlsd > 1;
+    if (mlsd > 1) return false;
+    s.Reply("150 listing");
+    s.SendOnData(whole.left(24));
+    return true;
+  };
+  // The control connection goes once the client has read the first lines.
+  bool dropped = false;
+  window.onProtocol = [&](const QString& line) {
+    if (mlsd == 1 && !dropped && line.startsWith(QLatin1String("Data: received bytes"))) {
+      dropped = true;
+      server.Close();
+    }
+  };
+  Start();
+  ASSERT_TRUE(Listed()) << window.protocol.join('\n').right(3000).toStdString();
+  ASSERT_TRUE(dropped) << "the first listing was never cut";
+  EXPECT_EQ(mlsd, 2);
+  EXPECT_EQ(window.lastNames, QString::fromUtf8(whole));
+}
+
 TEST_F(Scripted, ARefusedMlsdFallsBackToNlstForGood) {
   server.hook = [](ScriptedFtp& s, const QString& verb, const QString&) {
     if (verb != u"MLSD") return false;

@@ -51,6 +51,18 @@ class PublishRun : public ::testing::Test {
     uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
   }
 
+  // The list of a run with lanes: the updating twin, the probe, the folder "media/", the build's
+  // `files` in that order, and the final manifest last.
+  void ListSpan(const QStringList& files) {
+    WriteAll(mTemp.filePath(QString(kServerCheck)), "<?php");
+    uploads.Clear();
+    uploads.Append({site.folder + u'/' + kUpdatingManifest, QString(kManifest)});
+    uploads.Append({mTemp.filePath(QString(kServerCheck)), QString(kServerCheck)});
+    uploads.Append({site.folder + QStringLiteral("/media"), QStringLiteral("media/")});
+    for (const QString& name : files) uploads.Append({site.folder + u'/' + name, name});
+    uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
+  }
+
   static claSolvantoInfoFile Parsed(const QByteArray& text) {
     claSolvantoInfoFile manifest;
     manifest.SetData(QString::fromUtf8(text));
@@ -502,14 +514,7 @@ class PublishWalk : public PublishRun {
     site.Write(QStringLiteral("other.html"), QByteArray(10, 'o'));
     site.Write(QStringLiteral("page.html"), QByteArray(4800, 'p'));
     site.Finish();
-    WriteAll(mTemp.filePath(QString(kServerCheck)), "<?php");
-    uploads.Clear();
-    uploads.Append({site.folder + u'/' + kUpdatingManifest, QString(kManifest)});
-    uploads.Append({mTemp.filePath(QString(kServerCheck)), QString(kServerCheck)});
-    uploads.Append({site.folder + QStringLiteral("/media"), QStringLiteral("media/")});
-    for (const char* name : {"media/a.png", "media/b.png", "media/c.png", "keep.css", "other.html", "page.html", "index.html"})
-      uploads.Append({site.folder + u'/' + QString::fromLatin1(name), QString::fromLatin1(name)});
-    uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
+    ListSpan({"media/a.png", "media/b.png", "media/c.png", "keep.css", "other.html", "page.html", "index.html"});
     ASSERT_EQ(uploads.Count(), kFinal);
   }
 
@@ -724,6 +729,59 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
       EXPECT_GT(drive.additions, 0);
     }
   }
+}
+
+// Large files, each reaching the budget, whose stores on two lanes end together: the addition
+// waits for the second check's answer, a round trip away, and names both files, so that one
+// addition frees both lanes; the first check told alone would hold the second lane a whole
+// addition more.
+TEST_F(PublishRun, StoresThatEndTogetherAreConfirmedByOneAddition) {
+  QStringList files;
+  for (int i = 1; i <= 4; ++i) {
+    files.append(QStringLiteral("media/p%1.bin").arg(i));
+    site.Write(files.last(), QByteArray(5000, char('a' + i)));
+  }
+  site.Finish();
+  ListSpan(files);
+  const qsizetype final = uploads.Count();
+  claPublishRun run(uploads);
+  run.Begin();
+  run.PlanConfirmations(&site.manifest);
+  run.PlanLanes(2, &site.manifest);
+  qsizetype pos = 0;
+  bool handOut = false;
+  for (int step = 0; step < 4; ++step) {
+    const claPublishRun::Walk walk = run.WalkOn(pos, true, &site.manifest);
+    pos = walk.Pos;
+    if (walk.OpenLanes)
+      for (int n = 1; n <= run.LanesStarted(); ++n) run.LaneReady(n);
+    handOut = walk.HandOut;
+  }
+  ASSERT_TRUE(handOut);
+  ASSERT_EQ(pos, final);
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto first = run.NextAssignment(&site.manifest);
+  const auto second = run.NextAssignment(&site.manifest);
+  run.EndHandOut();
+  ASSERT_TRUE(first && second);
+  // Both transfers end; neither lane gets a file reserved, as each check will hold its lane.
+  EXPECT_EQ(run.ReserveFor(first->Lane, &site.manifest), 0);
+  EXPECT_EQ(run.ReserveFor(second->Lane, &site.manifest), 0);
+  run.LaneStored(first->Lane, &site.manifest);
+  run.LaneReady(first->Lane);
+  EXPECT_GT(run.LaneBook(first->Lane).HoldUntil, 0);
+  EXPECT_FALSE(run.AdditionDue()) << "the other lane's check is a round trip away";
+  EXPECT_EQ(run.StepAt(final, &site.manifest, false).Kind, claPublishRun::Step::Wait);
+  run.LaneStored(second->Lane, &site.manifest);
+  run.LaneReady(second->Lane);
+  ASSERT_TRUE(run.AdditionDue());
+  ASSERT_EQ(run.StepAt(final, &site.manifest, false).Kind, claPublishRun::Step::Confirm);
+  for (const qsizetype stored : {first->Pos, second->Pos})
+    EXPECT_TRUE(run.Addition().contains(uploads.Remote(stored).toUtf8())) << uploads.Remote(stored).toStdString();
+  run.AdditionUp();
+  EXPECT_TRUE(run.AdditionConfirmed());
+  EXPECT_EQ(run.LaneBook(first->Lane).HoldUntil, 0);
+  EXPECT_EQ(run.LaneBook(second->Lane).HoldUntil, 0) << "one addition frees both lanes";
 }
 
 TEST_F(PublishWalk, AHeldLaneWaitsForTheAdditionAndGivesItsReservedFileBack) {

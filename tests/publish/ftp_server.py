@@ -133,11 +133,12 @@ PASV or STOR on (POINT: "PASV" or "STOR", counted on that connection), with "425
 connection.", as a host does that has no more data connections for it: every later one is
 refused as well. Each appends "NO DATA POINT ARG" to LOGFILE.
 
---refuse-in-a-row answers COUNT commands POINT ("PASV" or "STOR") in a row, from the FROM-th one
-on (counted from 1 over every control connection; an APPE is none), with KIND: "421" ("421 Busy,
-closing control connection.") or "500" (vsftpd's "500 OOPS: vsf_sysutil_bind", as it answers a
-PASV it has no port for), each followed by the close of the control connection, or "550"
-("550 Refused.", the connection kept). Each appends "REFUSED IN A ROW POINT ARG" to LOGFILE: a host
+--refuse-in-a-row answers COUNT commands POINT ("PASV", "STOR", "MLSD" ...) in a row, from the
+FROM-th one on (counted from 1 over every control connection; an APPE is none), with KIND: "421"
+("421 Busy, closing control connection."), "500" (vsftpd's "500 OOPS: vsf_sysutil_bind", as it
+answers a PASV it has no port for), "425" ("425 Can't open data connection.") or "426"
+("426 Connection closed; transfer aborted."), each followed by the close of the control
+connection, or "550" ("550 Refused.", the connection kept). Each appends "REFUSED IN A ROW POINT ARG" to LOGFILE: a host
 whose limits answer connection after connection.
 
 --hold-lane-pasv-until-logins N holds every PASV (and EPSV) of a control connection but the first
@@ -451,7 +452,12 @@ class Handler(base):
         if kind == "550":
             self.respond("550 Refused.")
             return True
-        self.respond("421 Busy, closing control connection." if kind == "421" else "500 OOPS: vsf_sysutil_bind")
+        if self.data_channel is not None:
+            self.data_channel.close()
+            self.data_channel = None
+        self.respond({"421": "421 Busy, closing control connection.",
+                      "425": "425 Can't open data connection.",
+                      "426": "426 Connection closed; transfer aborted."}.get(kind, "500 OOPS: vsf_sysutil_bind"))
         self.close_when_done()
         return True
 
