@@ -486,12 +486,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AsADialogOpensCase{Opener::SaveAs, Command::Save, kOnceShown}),
     DialogCaseName);
 
-// Given as the dialog opens, before it shows: on a busy machine the command is now and then
-// neither carried out nor refused once the dialog has closed (the box log empty, no window holds
-// the keyboard). The cause is not found yet; these rows run by hand
-// (--gtest_also_run_disabled_tests) until it is.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_GivenAsItOpens, CommandsAsADialogOpens,
+    GivenAsItOpens, CommandsAsADialogOpens,
     ::testing::Values(AsADialogOpensCase{Opener::Print, Command::Quit, 0},
                       AsADialogOpensCase{Opener::Print, Command::Quit, 30},
                       AsADialogOpensCase{Opener::Print, Command::Quit, 130},
