@@ -14,6 +14,7 @@ constexpr std::uint16_t kShift = 0x0001;
 constexpr std::uint16_t kLock = 0x0002;
 constexpr std::uint16_t kControl = 0x0004;
 constexpr std::uint16_t kMod1 = 0x0008;
+constexpr std::uint16_t kNumLock = 0x0010;  // Mod2 in every keymap the X servers ship
 constexpr std::uint16_t kMod4 = 0x0040;
 
 constexpr std::uint32_t kNoSymbol = 0;
@@ -87,30 +88,40 @@ std::optional<claX11Keys::Key> claX11Keys::Named(const QVector<std::uint32_t>& k
     shifted = at(1);
   }
   if (plain == kNoSymbol) return std::nullopt;
-  const int key = QtKeyOf(plain);
+  // A keypad key types its digit or sign while Num Lock is on, and moves without it (or with
+  // Shift, which undoes Num Lock).
+  const bool keypad = shifted >= 0xff80 && shifted <= 0xffbd;
+  if (keypad && (state & kNumLock) && !(state & kShift)) plain = shifted;
+  int key = QtKeyOf(plain);
+  // A key of a layout whose letters Qt has no key for (Greek, Cyrillic) is named by its first
+  // group's keysym, as shortcuts are named on such a layout.
+  if (key == Qt::Key_unknown) key = QtKeyOf(at(0));
   if (key == Qt::Key_unknown) return std::nullopt;
   Qt::KeyboardModifiers modifiers;
   if (state & kShift) modifiers |= Qt::ShiftModifier;
   if (state & kControl) modifiers |= Qt::ControlModifier;
   if (state & kMod1) modifiers |= Qt::AltModifier;
   if (state & kMod4) modifiers |= Qt::MetaModifier;
-  if (key >= Qt::Key_0 && key <= Qt::Key_9 && plain >= 0xffb0 && plain <= 0xffb9) modifiers |= Qt::KeypadModifier;
+  if (plain >= 0xff80 && plain <= 0xffbd) modifiers |= Qt::KeypadModifier;
   Key named{QKeyCombination(modifiers, Qt::Key(key)), {}};
-  if (!(state & (kControl | kMod1 | kMod4))) {
-    // Shift picks the second level; Caps Lock does so for letters only.
-    const char32_t lower = CharacterOf(plain);
-    const bool letter = lower && QChar::isLetter(lower);
-    const bool second = (state & kShift) || ((state & kLock) && letter);
-    std::uint32_t typed = second && shifted != kNoSymbol ? shifted : plain;
-    char32_t character = CharacterOf(typed);
-    // A letter key without a second level types its capital with Shift or Caps Lock.
-    if (second && shifted == kNoSymbol && letter) character = QChar::toUpper(character);
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) character = U'\r';
-    else if (key == Qt::Key_Tab) character = U'\t';
-    else if (key == Qt::Key_Escape) character = 0x1b;
-    else if (key == Qt::Key_Backspace) character = 0x08;
-    if (character) named.text = QString::fromUcs4(&character, 1);
+  if (state & (kControl | kMod1 | kMod4)) return named;
+  // Shift picks the second level; Caps Lock does so for letters only.
+  const char32_t first = CharacterOf(plain);
+  const bool letter = first && QChar::isLetter(first);
+  const bool second = !keypad && ((state & kShift) || ((state & kLock) && letter));
+  char32_t character = CharacterOf(second && shifted != kNoSymbol ? shifted : plain);
+  // A letter key without a second level types its capital with Shift or Caps Lock.
+  if (second && shifted == kNoSymbol && letter) character = QChar::toUpper(character);
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: character = U'\r'; break;
+    case Qt::Key_Tab: character = U'\t'; break;
+    case Qt::Key_Escape: character = 0x1b; break;
+    case Qt::Key_Backspace: character = 0x08; break;
+    case Qt::Key_Delete: character = 0x7f; break;
+    default: break;
   }
+  if (character) named.text = QString::fromUcs4(&character, 1);
   return named;
 }
 

@@ -426,9 +426,8 @@ class claWindowCommandHold : public QObject, public QAbstractNativeEventFilter {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) {
       // The dialog has closed meanwhile: the key is the window's, given to it now.
-      const auto override = event(QEvent::ShortcutOverride);
-      if (claMenuBar* bar = mWindow.MainMenu(); bar && !bar->ItemOfShortcut(QKeySequence(key->combination)).isEmpty()) {
-        HoldKey(*override, nullptr);
+      if (IsWindowCommand(key->combination)) {
+        HoldKey(*event(QEvent::ShortcutOverride), nullptr);
         return;
       }
       QWidget* receiver = mWindow.focusWidget() ? mWindow.focusWidget() : &mWindow;
@@ -437,13 +436,11 @@ class claWindowCommandHold : public QObject, public QAbstractNativeEventFilter {
     }
     QWidget* receiver = modal->focusWidget() ? modal->focusWidget() : modal;
     const auto override = event(QEvent::ShortcutOverride);
-    if (!CommandDialogOf(receiver)) {
+    if (!CommandDialogOf(receiver) && IsWindowCommand(key->combination)) {
       // A modal window that is not this window's (an application's message): a command of the
       // window waits for it to close, as it would for the window's own dialog.
-      if (claMenuBar* bar = mWindow.MainMenu(); bar && !bar->ItemOfShortcut(QKeySequence(key->combination)).isEmpty()) {
-        HoldKey(*override, modal->windowHandle());
-        return;
-      }
+      HoldKey(*override, modal->windowHandle());
+      return;
     }
     // As Qt gives a key typed into the dialog: its shortcut check first (a control claims it, or
     // the window holds its command), then the dialog's own shortcuts, then the press.
@@ -451,6 +448,11 @@ class claWindowCommandHold : public QObject, public QAbstractNativeEventFilter {
     QCoreApplication::sendEvent(receiver, override.get());
     if (!override->isAccepted() && TriggerShortcutOf(*modal, QKeySequence(key->combination))) return;
     QCoreApplication::sendEvent(receiver, event(QEvent::KeyPress).get());
+  }
+
+  bool IsWindowCommand(QKeyCombination combination) const {
+    const claMenuBar* bar = mWindow.MainMenu();
+    return bar && !bar->ItemOfShortcut(QKeySequence(combination)).isEmpty();
   }
 
   // Carries out the dialog's own shortcut `sequence` (an action, a shortcut, a button's key), if
