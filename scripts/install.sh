@@ -13,6 +13,8 @@ packages=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # The document window's preview pane and the in-place text editor with its channel to the page.
   qt6-webengine-dev qt6-webchannel-dev
+  # The key presses the X server sends, read by the document window before Qt (libxcb).
+  libxcb1-dev
   libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libcrypt-dev

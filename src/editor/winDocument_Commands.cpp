@@ -13,9 +13,11 @@
 #include "claProjectList.h"
 #include "claSnapshotSave.h"
 #include "claToolbar.h"
+#include "claX11Keys.h"
 #include "winPerform.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -23,13 +25,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -78,17 +84,43 @@ bool IsModifierOnly(int key) {
          key == Qt::Key_AltGr || key == Qt::Key_unknown;
 }
 
+// Whether `window` is `modal`'s owner: the window it was opened over, directly or through the
+// dialogs between them.
+bool Owns(const QWindow* window, const QWindow* modal) {
+  for (const QWindow* owner = modal->transientParent(); owner; owner = owner->transientParent())
+    if (owner == window) return true;
+  return window->isAncestorOf(modal);
+}
+
 // The modal window that keeps the input from `window` (a print dialog, a file chooser, a message),
-// or none. Qt drops the key presses of a window so kept before any receiver sees them; only their
-// shortcut check reaches the window's focus.
+// or none. Qt drops the key presses of a window so kept before any receiver sees them, its
+// shortcut check included.
 QWindow* ModalOver(const QWindow* window) {
   if (!window) return nullptr;
   for (QWindow* modal : QGuiApplication::topLevelWindows()) {
     if (modal == window || !modal->isVisible() || modal->modality() == Qt::NonModal) continue;
     // A window opened over the modal one is above it, not kept.
-    if (modal->isAncestorOf(window)) continue;
-    if (modal->modality() == Qt::ApplicationModal || window->isAncestorOf(modal)) return modal;
+    if (modal->isAncestorOf(window) || Owns(modal, window)) continue;
+    if (modal->modality() == Qt::ApplicationModal || Owns(window, modal)) return modal;
   }
+  return nullptr;
+}
+
+// The top-level window of the program that the X window `id` belongs to, or none.
+QWindow* TopLevelOfNative(quint32 id) {
+  for (QWindow* window : QGuiApplication::allWindows()) {
+    // Only windows that have their native window already: asking another for its id would make one.
+    if (!window->handle() || window->winId() != id) continue;
+    while (window->parent()) window = window->parent();
+    return window;
+  }
+  return nullptr;
+}
+
+// The widget whose window is `window`, or none.
+QWidget* WidgetOf(const QWindow* window) {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->windowHandle() == window) return widget;
   return nullptr;
 }
 
@@ -98,14 +130,61 @@ QWindow* ModalOver(const QWindow* window) {
 // it while the window holds its commands, and what is a command (a shortcut, a toolbar item, an
 // entry of the project list) waits in the window. The menu bar stays open to the user; a command
 // chosen there reaches the window's hold through the bar's routing (HoldsMenuCommand).
-class claWindowCommandHold : public QObject {
+//
+// A key press given to the window, or to a dialog over it, while a modal window keeps that window
+// (a dialog coming up before it has the keyboard, one over a dialog, one going away) never reaches
+// a receiver: Qt drops it at once, shortcut check and all. So the hold also reads the presses the
+// X server sends, before Qt: one whose window is kept when Qt comes to it is taken here and given
+// on as if it had been typed into the modal window that keeps it (the dialog's controls and its
+// own shortcuts claim it first, a command of the window waits for the dialog to close); with no
+// modal window left by then, it is the window's. Each press is given on once: should Qt deliver
+// it after all (the dialog closed in between), that delivery is swallowed.
+class claWindowCommandHold : public QObject, public QAbstractNativeEventFilter {
  public:
   explicit claWindowCommandHold(winDocument& window) : QObject(&window), mWindow(window) {
     qApp->installEventFilter(this);
+    qApp->installNativeEventFilter(this);
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const int kind = event->response_type & 0x7f;
+    if (kind == XCB_MAPPING_NOTIFY) {
+      mKeys.Forget();
+      return false;
+    }
+    if (kind != XCB_KEY_PRESS) return false;
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    QWindow* target = TopLevelOfNative(key->event);
+    if (!target || !IsOfThisWindow(target)) return false;
+    // What was taken before goes on first, in the order given.
+    GiveTaken();
+    const Press press{key->detail, key->state, key->time, target};
+    if (ModalOver(target)) {
+      Take(press);
+    } else {
+      mPending.push_back(press);
+      if (mPending.size() > kMaxPresses) mPending.pop_front();
+    }
+    return false;
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked && (watched->isWindowType() || (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()))) {
+      // A modal window came up after the server sent these presses and before Qt delivers them.
+      TakeKept();
+      return false;
+    }
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && event->spontaneous()) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (WasTaken(key->nativeScanCode(), key->timestamp())) {
+        event->accept();
+        return true;
+      }
+      Delivered(key->nativeScanCode(), key->timestamp());
+    }
     if (!IsInput(event->type())) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress))
@@ -268,7 +347,142 @@ class claWindowCommandHold : public QObject {
                   }});
   }
 
+  // A key press as the X server sent it: the key code, the modifier and group state, the server's
+  // time (Qt's key events carry the code and the time too) and the window it went to.
+  struct Press {
+    quint8 code;
+    quint16 state;
+    quint32 time;
+    QPointer<QWindow> target;
+  };
+  static constexpr std::size_t kMaxPresses = 64;
+
+  // Whether `target` is the window or a window opened over it.
+  bool IsOfThisWindow(const QWindow* target) const {
+    if (target == mWindow.windowHandle()) return true;
+    const QWidget* widget = WidgetOf(target);
+    return widget && mWindow.isAncestorOf(widget);
+  }
+
+  void Take(const Press& press) {
+    mTaken.push_back(press);
+    mTakenIds.push_back({press.code, press.time});
+    if (mTakenIds.size() > kMaxPresses) mTakenIds.pop_front();
+    if (mGiveScheduled) return;
+    mGiveScheduled = true;
+    // After Qt has delivered what came before it in the same read from the server.
+    QTimer::singleShot(0, this, [this] {
+      mGiveScheduled = false;
+      GiveTaken();
+    });
+  }
+
+  // The presses that Qt has not delivered yet and whose window a modal window now keeps.
+  void TakeKept() {
+    for (auto it = mPending.begin(); it != mPending.end();) {
+      if (it->target && ModalOver(it->target)) {
+        Take(*it);
+        it = mPending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  bool WasTaken(quint32 code, quint64 time) const {
+    return std::any_of(mTakenIds.begin(), mTakenIds.end(),
+                       [&](const auto& id) { return id.first == code && id.second == time; });
+  }
+
+  // Qt delivered this press: it and any before it (dropped by Qt for reasons of its own, such as a
+  // key no receiver wanted) are done with.
+  void Delivered(quint32 code, quint64 time) {
+    const auto it = std::find_if(mPending.begin(), mPending.end(),
+                                 [&](const Press& p) { return p.code == code && p.time == time; });
+    if (it != mPending.end()) mPending.erase(mPending.begin(), it + 1);
+  }
+
+  void GiveTaken() {
+    if (mGiving) return;
+    mGiving = true;
+    while (!mTaken.empty()) {
+      const Press press = mTaken.front();
+      mTaken.pop_front();
+      Give(press);
+    }
+    mGiving = false;
+  }
+
+  void Give(const Press& press) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const std::optional<claX11Keys::Key> key = x11 ? mKeys.Of(x11->connection(), press.code, press.state) : std::nullopt;
+    if (!key || IsModifierOnly(key->combination.key())) return;
+    const auto event = [&](QEvent::Type type) {
+      auto made = std::make_unique<QKeyEvent>(type, key->combination.key(), key->combination.keyboardModifiers(),
+                                              press.code, 0, press.state, key->text);
+      made->setTimestamp(press.time);
+      return made;
+    };
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) {
+      // The dialog has closed meanwhile: the key is the window's, given to it now.
+      if (IsWindowCommand(key->combination)) {
+        HoldKey(*event(QEvent::ShortcutOverride), nullptr);
+        return;
+      }
+      QWidget* receiver = mWindow.focusWidget() ? mWindow.focusWidget() : &mWindow;
+      QCoreApplication::sendEvent(receiver, event(QEvent::KeyPress).get());
+      return;
+    }
+    QWidget* receiver = modal->focusWidget() ? modal->focusWidget() : modal;
+    const auto override = event(QEvent::ShortcutOverride);
+    if (!CommandDialogOf(receiver) && IsWindowCommand(key->combination)) {
+      // A modal window that is not this window's (an application's message): a command of the
+      // window waits for it to close, as it would for the window's own dialog.
+      HoldKey(*override, modal->windowHandle());
+      return;
+    }
+    // As Qt gives a key typed into the dialog: its shortcut check first (a control claims it, or
+    // the window holds its command), then the dialog's own shortcuts, then the press.
+    override->ignore();
+    QCoreApplication::sendEvent(receiver, override.get());
+    if (!override->isAccepted() && TriggerShortcutOf(*modal, QKeySequence(key->combination))) return;
+    QCoreApplication::sendEvent(receiver, event(QEvent::KeyPress).get());
+  }
+
+  bool IsWindowCommand(QKeyCombination combination) const {
+    const claMenuBar* bar = mWindow.MainMenu();
+    return bar && !bar->ItemOfShortcut(QKeySequence(combination)).isEmpty();
+  }
+
+  // Carries out the dialog's own shortcut `sequence` (an action, a shortcut, a button's key), if
+  // it has one that is enabled.
+  static bool TriggerShortcutOf(QWidget& dialog, const QKeySequence& sequence) {
+    for (QAction* item : dialog.findChildren<QAction*>())
+      if (item->isEnabled() && item->shortcuts().contains(sequence)) {
+        item->trigger();
+        return true;
+      }
+    for (QShortcut* shortcut : dialog.findChildren<QShortcut*>())
+      if (shortcut->isEnabled() && shortcut->keys().contains(sequence)) {
+        Q_EMIT shortcut->activated();
+        return true;
+      }
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+      if (button->isEnabled() && button->isVisible() && button->shortcut() == sequence) {
+        button->animateClick();
+        return true;
+      }
+    return false;
+  }
+
   winDocument& mWindow;
+  claX11Keys mKeys;
+  std::deque<Press> mPending;  // sent by the server, not yet delivered by Qt
+  std::deque<Press> mTaken;    // dropped by Qt: to be given on here
+  std::deque<std::pair<quint32, quint64>> mTakenIds;  // key code and time of what was taken
+  bool mGiveScheduled = false;
+  bool mGiving = false;
   QList<QWindow*> mWatchedModals;  // the dialogs whose close goes on with the held commands
   // The key of a command's dialog held at its shortcut check; its press follows.
   struct {

@@ -1,6 +1,6 @@
 // The real program on its own X display: a command given to a document window is the window's from
 // the instant it is given, whatever the window does next. The first Preview of a window makes its
-// web view; Print, Page Setup and Save As open a modal dialog; keys given right after either,
+// web view; Print, Page Setup, Save As and Open open a modal dialog; keys given right after either,
 // before a sheet or the dialog shows or in the dialog, are carried out after it (or refused in
 // words), never lost.
 //
@@ -261,13 +261,14 @@ namespace {
 constexpr int kOnceShown = -1;
 
 // The commands that open a modal dialog over the window.
-enum class Opener { Print, PageSetup, SaveAs };
+enum class Opener { Print, PageSetup, SaveAs, Open };
 
 const char* KeysOf(Opener opener) {
   switch (opener) {
     case Opener::Print: return "ctrl+p";
     case Opener::PageSetup: return "ctrl+shift+p";
     case Opener::SaveAs: return "ctrl+shift+s";
+    case Opener::Open: return "ctrl+o";
   }
   return "";
 }
@@ -277,7 +278,8 @@ const char* DialogOf(Opener opener) {
   switch (opener) {
     case Opener::Print: return "QPrintDialog";
     case Opener::PageSetup: return "QPageSetupDialog";
-    case Opener::SaveAs: return "QFileDialog";
+    case Opener::SaveAs:
+    case Opener::Open: return "QFileDialog";
   }
   return "";
 }
@@ -287,6 +289,7 @@ const char* NameOf(Opener opener) {
     case Opener::Print: return "Print";
     case Opener::PageSetup: return "PageSetup";
     case Opener::SaveAs: return "SaveAs";
+    case Opener::Open: return "Open";
   }
   return "";
 }
@@ -388,7 +391,7 @@ class CommandsAsADialogOpens : public CommandsOnDisplay, public ::testing::WithP
 
 }  // namespace
 
-// Print, Page Setup and Save As open a modal dialog over the window. A key given as it opens
+// Print, Page Setup, Save As and Open open a modal dialog over the window. A key given as it opens
 // (before the dialog shows) or in the dialog itself, when the dialog has no use for it, is the
 // window's command: nothing of it runs under the dialog, and once the dialog is cancelled it is
 // carried out on the changed document: Save writes the file, Quit asks whether to save (Save is
@@ -483,15 +486,13 @@ INSTANTIATE_TEST_SUITE_P(
                       AsADialogOpensCase{Opener::PageSetup, Command::Save, kOnceShown},
                       AsADialogOpensCase{Opener::PageSetup, Command::Undo, kOnceShown},
                       AsADialogOpensCase{Opener::SaveAs, Command::Quit, kOnceShown},
-                      AsADialogOpensCase{Opener::SaveAs, Command::Save, kOnceShown}),
+                      AsADialogOpensCase{Opener::SaveAs, Command::Save, kOnceShown},
+                      AsADialogOpensCase{Opener::Open, Command::Quit, kOnceShown},
+                      AsADialogOpensCase{Opener::Open, Command::Save, kOnceShown}),
     DialogCaseName);
 
-// Given as the dialog opens, before it shows: on a busy machine the command is now and then
-// neither carried out nor refused once the dialog has closed (the box log empty, no window holds
-// the keyboard). The cause is not found yet; these rows run by hand
-// (--gtest_also_run_disabled_tests) until it is.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_GivenAsItOpens, CommandsAsADialogOpens,
+    GivenAsItOpens, CommandsAsADialogOpens,
     ::testing::Values(AsADialogOpensCase{Opener::Print, Command::Quit, 0},
                       AsADialogOpensCase{Opener::Print, Command::Quit, 30},
                       AsADialogOpensCase{Opener::Print, Command::Quit, 130},
@@ -505,5 +506,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AsADialogOpensCase{Opener::PageSetup, Command::Save, 0},
                       AsADialogOpensCase{Opener::PageSetup, Command::Undo, 0},
                       AsADialogOpensCase{Opener::SaveAs, Command::Quit, 0},
-                      AsADialogOpensCase{Opener::SaveAs, Command::Save, 0}),
+                      AsADialogOpensCase{Opener::SaveAs, Command::Save, 0},
+                      AsADialogOpensCase{Opener::Open, Command::Quit, 0},
+                      AsADialogOpensCase{Opener::Open, Command::Save, 0},
+                      AsADialogOpensCase{Opener::Open, Command::Save, 130}),
     DialogCaseName);
