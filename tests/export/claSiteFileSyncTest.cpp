@@ -3,6 +3,7 @@
 #include "claWaitFor.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -141,4 +142,59 @@ TEST(SiteFileSync, AFolderBroughtUpToDateTakesWhatItsLinksLeadTo) {
   ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
   EXPECT_EQ(told.filter(QStringLiteral("/data/nowhere.js")).size(), 1) << told.join(u'\n').toStdString();
   EXPECT_EQ(told.filter(QStringLiteral("/data/up")).size(), 1) << told.join(u'\n').toStdString();
+}
+
+// A folder from outside may be another site's while that one is built, its run's mark inside
+// (and one taken aside, in a folder below): every copy a build makes into a site leaves each mark
+// out, a link named as one and a folder of that name included, and copies everything else.
+TEST(SiteFileSync, NoCopyIntoASiteBringsARunsMarkAlong) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const QString root = temp.path();
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  };
+  const QString outside = root + "/other-site";
+  write(outside + "/index.html", "page");
+  write(outside + "/.htaccess", "Options -Indexes");
+  write(outside + "/.solvanto-writing", "4711 1700000000 host\n");
+  write(outside + "/media/pic.png", "png");
+  write(outside + "/media/.solvanto-writing.gone-4711", "4711 1700000000 host\n");
+  write(outside + "/media/.solvanto-writing/inside.txt", "a folder of the mark's name");
+  write(root + "/elsewhere.txt", "led to");
+  ASSERT_TRUE(QFile::link(root + "/elsewhere.txt", outside + "/media/.solvanto-writing.gone-1"));
+  const QStringList kept{".htaccess", "index.html", "media", "media/pic.png"};
+
+  const struct {
+    const char* name;
+    std::function<QStringList(const QString& target)> copy;
+  } copies[] = {
+      {"a whole copy", [&](const QString& target) { return claSiteFileSync::CopyIntoSite(outside, QFileInfo(target).path(), QFileInfo(target).fileName()); }},
+      {"a copy of what is not there yet", [&](const QString& target) { return claSiteFileSync::CopyWhenChanged(outside, target); }},
+      {"a copy over an earlier one",
+       [&](const QString& target) {
+         write(target + "/index.html", "older page");
+         return claSiteFileSync::CopyWhenChanged(outside, target);
+       }},
+      {"a folder brought up to date", [&](const QString& target) { return claSiteFileSync::CopyFolderWhenChanged(outside, target); }},
+  };
+  int n = 0;
+  for (const auto& row : copies) {
+    SCOPED_TRACE(row.name);
+    const QString target = root + QStringLiteral("/site%1/files").arg(n++);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const QStringList told = row.copy(target);
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+    QStringList found;
+    QDirIterator it(target, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) found << QDir(target).relativeFilePath(it.next());
+    found.sort();
+    EXPECT_EQ(found, kept);
+    QFile page(target + "/index.html");
+    EXPECT_TRUE(page.open(QIODevice::ReadOnly) && page.readAll() == "page");
+  }
 }
