@@ -25,6 +25,14 @@ void Put(const QByteArray& path, const QByteArray& bytes, int flags) {
   ::close(fd);
 }
 
+// Writes `bytes` as the file `path`, making the folders above it.
+void Write(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
 void SetModified(const QByteArray& path, const struct timespec& when) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, when};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
@@ -108,16 +116,10 @@ TEST(SiteFileSync, AFolderBroughtUpToDateTakesWhatItsLinksLeadTo) {
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
   const QString root = temp.path();
-  const auto write = [](const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-  };
-  write(root + "/data/plain.js", "plain");
-  write(root + "/aside/linked.js", "linked");
-  write(root + "/aside/shelf/inner.js", "inner");
-  write(root + "/elsewhere/inner.js", "not to be written");
+  Write(root + "/data/plain.js", "plain");
+  Write(root + "/aside/linked.js", "linked");
+  Write(root + "/aside/shelf/inner.js", "inner");
+  Write(root + "/elsewhere/inner.js", "not to be written");
   ASSERT_TRUE(QFile::link(root + "/aside/linked.js", root + "/data/linked.js"));
   ASSERT_TRUE(QFile::link(root + "/aside/shelf", root + "/data/shelf"));
   ASSERT_TRUE(QFile::link(root + "/gone.js", root + "/data/nowhere.js"));
@@ -152,20 +154,14 @@ TEST(SiteFileSync, NoCopyIntoASiteBringsARunsMarkAlong) {
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
   const QString root = temp.path();
-  const auto write = [](const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-  };
   const QString outside = root + "/other-site";
-  write(outside + "/index.html", "page");
-  write(outside + "/.htaccess", "Options -Indexes");
-  write(outside + "/.solvanto-writing", "4711 1700000000 host\n");
-  write(outside + "/media/pic.png", "png");
-  write(outside + "/media/.solvanto-writing.gone-4711", "4711 1700000000 host\n");
-  write(outside + "/media/.solvanto-writing/inside.txt", "a folder of the mark's name");
-  write(root + "/elsewhere.txt", "led to");
+  Write(outside + "/index.html", "page");
+  Write(outside + "/.htaccess", "Options -Indexes");
+  Write(outside + "/.solvanto-writing", "4711 1700000000 host\n");
+  Write(outside + "/media/pic.png", "png");
+  Write(outside + "/media/.solvanto-writing.gone-4711", "4711 1700000000 host\n");
+  Write(outside + "/media/.solvanto-writing/inside.txt", "a folder of the mark's name");
+  Write(root + "/elsewhere.txt", "led to");
   ASSERT_TRUE(QFile::link(root + "/elsewhere.txt", outside + "/media/.solvanto-writing.gone-1"));
   const QStringList kept{".htaccess", "index.html", "media", "media/pic.png"};
 
@@ -177,7 +173,7 @@ TEST(SiteFileSync, NoCopyIntoASiteBringsARunsMarkAlong) {
       {"a copy of what is not there yet", [&](const QString& target) { return claSiteFileSync::CopyWhenChanged(outside, target); }},
       {"a copy over an earlier one",
        [&](const QString& target) {
-         write(target + "/index.html", "older page");
+         Write(target + "/index.html", "older page");
          return claSiteFileSync::CopyWhenChanged(outside, target);
        }},
       {"a folder brought up to date", [&](const QString& target) { return claSiteFileSync::CopyFolderWhenChanged(outside, target); }},
