@@ -366,9 +366,6 @@ void claFtpDataSocket::Ended(int code) {
     mSocket.release()->deleteLater();
   }
   Secure = false;
-  if (Mode == Transfer::Upload) {
-    if (!mLetGo) mOwner.UploadConnectionEnded();
-  } else if (code == 102 || code == 0) {
-    mOwner.DataConnectionEnded();
-  }
+  if (Mode != Transfer::Upload && (code == 102 || code == 0)) mOwner.DataConnectionEnded();
+  else if (!mLetGo) mOwner.TransferConnectionEnded();
 }

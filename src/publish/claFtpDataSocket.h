@@ -58,9 +58,10 @@ class claFtpDataSocket : public QObject {
     virtual void DataConnectionEnded() = 0;
     // The connection is open (TLS up, where secured): the transfer's bytes may move.
     virtual void DataConnectionOpened() = 0;
-    // An upload's connection ended, whether its bytes all went or it was cut or refused: the
-    // store's final reply is due, whatever the server does with the bytes it has.
-    virtual void UploadConnectionEnded() = 0;
+    // The connection ended otherwise than at the owner's word or as a download's bytes end (an
+    // upload's, its bytes all sent or cut; a download's, cut by an error): the transfer's final
+    // reply is due, whatever the server makes of what it has.
+    virtual void TransferConnectionEnded() = 0;
     // The certificate a TLS data connection shows is the one the control connection settled on.
     virtual bool AcceptsDataCertificate(const QSslCertificate& certificate) const = 0;
   };

@@ -331,11 +331,11 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void DataConnectionOpened() override {
     if (std::exchange(mDataDue, false)) mReplyTimer.Cancel();
   }
-  // However an upload's connection ended (the server closed or reset it, a read failed), the
-  // store's final reply is due: a server that drops the connection and never answers is silent
-  // as any other. The longer time-out of an upload whose bytes all went is kept.
-  void UploadConnectionEnded() override {
-    if (mOp != Op::Store || mLife.Quitting() || mAwaiting.empty() || mAwaiting.front().Then != &Conversation::StoreReplied) return;
+  // However a transfer's connection ended (the server closed or reset it, a read failed), its
+  // final reply is due: a server that drops the connection and never answers is silent as any
+  // other. The longer time-out of an upload whose bytes all went is kept.
+  void TransferConnectionEnded() override {
+    if (mLife.Quitting() || mAwaiting.empty() || !mAwaiting.front().Transfer) return;
     if (mReplyTimer.Running() && !mDataDue) return;
     StartReplyTimeout();
   }
