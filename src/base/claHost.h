@@ -138,8 +138,12 @@ class claHost {
   // tell. Each file is streamed into a file beside its target and renamed over it when complete. A
   // folder copied into its own tree is refused, and so is a source that is a link leading nowhere.
   // Throws claIOException when anything cannot be copied, claFileSystemException when the copy
-  // cannot be written; what was copied stays.
-  static QStringList CopyFile(const QString& source, const QString& destination, const QString& newName);
+  // cannot be written; what was copied stays. `leaveOut`, when given, names what the caller's
+  // kind of copy never brings along: an entry of a copied folder whose name it answers true for
+  // is not copied, nor anything below it (the copy's own name is the caller's to choose).
+  using LeaveOut = bool (*)(const QString& name);
+  static QStringList CopyFile(const QString& source, const QString& destination, const QString& newName,
+                              LeaveOut leaveOut = nullptr);
   // Makes `folder` and the folders above it that are missing; an existing folder is left as it is.
   // Throws claFileSystemException with the system's reason when it cannot be made.
   static void MakeFolder(const QString& folder);

@@ -72,7 +72,7 @@ void CopyRegularFile(const QString& source, const QString& target) {
   KeepModificationTime(FsPath(source), FsPath(target));
 }
 
-void CopyItem(const QString& source, const QString& target, claLinkWalk& walk) {
+void CopyItem(const QString& source, const QString& target, claLinkWalk& walk, claHost::LeaveOut leaveOut) {
   if (IsJunk(QFileInfo(source).fileName())) return;
   std::error_code ec;
   const fs::file_status own = fs::symlink_status(FsPath(source), ec);
@@ -95,7 +95,8 @@ void CopyItem(const QString& source, const QString& target, claLinkWalk& walk) {
   // The entries are listed once: what appears in the source while it is copied is not chased.
   const QStringList names =
       QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& name : names) CopyItem(source + u'/' + name, target + u'/' + name, walk);
+  for (const QString& name : names)
+    if (!leaveOut || !leaveOut(name)) CopyItem(source + u'/' + name, target + u'/' + name, walk, leaveOut);
   // After the entries: writing them into the folder changes its date.
   KeepModificationTime(FsPath(source), FsPath(target));
 }
@@ -141,7 +142,7 @@ void claHost::MakeFolder(const QString& folder) {
   throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotCreateFolder"), QStringLiteral("Cannot create the folder")), folder, error);
 }
 
-QStringList claHost::CopyFile(const QString& source, const QString& destination, const QString& newName) {
+QStringList claHost::CopyFile(const QString& source, const QString& destination, const QString& newName, LeaveOut leaveOut) {
   const QFileInfo src(source);
   if (!src.exists() && src.isSymLink())
     throw claIOException(Multilingual::GetString(QStringLiteral("BuildErrorLinkNowhere"), QDir::toNativeSeparators(source)));
@@ -163,7 +164,7 @@ QStringList claHost::CopyFile(const QString& source, const QString& destination,
     throw claIOException(Multilingual::GetStringOr(QStringLiteral("FileCannotCopyIntoItself"),
                                                    QStringLiteral("Cannot copy the folder <!%PLACEHOLDER#1%!> into itself (<!%PLACEHOLDER#2%!>)."), source, target));
   claLinkWalk walk;
-  CopyItem(src.absoluteFilePath(), target, walk);
+  CopyItem(src.absoluteFilePath(), target, walk, leaveOut);
   // A destination file that the copy went beside is given up, as the caller asked, but only once the
   // copy is complete.
   if (destIsFile && CleanAbsolute(destination) != target) {

@@ -9,6 +9,7 @@
 #include "claHost.h"
 #include "claLinkWalk.h"
 #include "claOutputBackup.h"
+#include "claTargetLock.h"
 #include "Multilingual.h"
 
 #include <QDir>
@@ -129,9 +130,13 @@ QStringList CopyAs(const QString& source, const QString& target) {
   const QFileInfo to(target);
   if (!QFileInfo(to.path()).isDir())
     throw claFileSystemException::Of(Multilingual::GetStringOr(QStringLiteral("FileCannotWriteFile"), QStringLiteral("Cannot write the file")), target, ENOENT);
-  return claHost::CopyFile(source, to.path(), to.fileName());  // throws when the copy cannot be written
+  return CopyIntoSite(source, to.path(), to.fileName());  // throws when the copy cannot be written
 }
 }  // namespace
+
+QStringList CopyIntoSite(const QString& source, const QString& folder, const QString& name) {
+  return claHost::CopyFile(source, folder, name, &claTargetLock::IsMarkName);
+}
 
 bool HoldsExactly(const QString& path, const QByteArray& bytes) { return HoldsExactly(QFile::encodeName(path), bytes); }
 
@@ -226,8 +231,8 @@ struct SyncWalk {
   claLinkWalk links;
 };
 
-// The files of the folder `relative` below `source` (".DS_Store" left out; a link as what it leads
-// to), each brought to the same place below `target`, and then its folders the same way. A folder
+// The files of the folder `relative` below `source` (".DS_Store" and the marks left out; a link as
+// what it leads to), each brought to the same place below `target`, and then its folders the same way. A folder
 // of `target` is made for the first file that goes into it. False when the folder cannot be listed.
 bool SyncFolder(const QString& source, const QString& target, const QString& relative, SyncWalk& walk) {
   const QString from = relative.isEmpty() ? source : source + u'/' + relative;
@@ -237,6 +242,7 @@ bool SyncFolder(const QString& source, const QString& target, const QString& rel
   QStringList files;
   QStringList folders;
   const bool listed = claListFolder(QFile::encodeName(from), [&](const QString& name, const char* native, unsigned char kind, int fd) {
+    if (claTargetLock::IsMarkName(name)) return;
     if (kind == DT_LNK) {
       struct stat led {};
       if (::fstatat(fd, native, &led, 0) != 0) return walk.links.Nowhere(from + u'/' + name);

@@ -46,8 +46,17 @@ bool TryWriteWhenChanged(const QString& path, const QByteArray& bytes, const QDa
 // Throws claIOException when the source cannot be read or the copy cannot be written.
 bool CopyFileWhenChanged(const QString& source, const QString& target);
 
+// Every copy below brings what it copies into a site, and a folder from outside the program's
+// data (the user's, which may itself be another site's folder while that one is built) may hold
+// a run's mark (claTargetLock::IsMarkName): no mark is copied, at any depth, so that the site
+// holds no mark but the one of the run that writes it.
+//
+// claHost::CopyFile of `source` into the folder `folder` under `name` (the source's own when
+// empty), the marks left out: the copy a build makes of an outside file or folder.
+[[nodiscard]] QStringList CopyIntoSite(const QString& source, const QString& folder, const QString& name);
+
 // Makes the folder `target` hold every file of the folder `source` (recursively; ".DS_Store"
-// skipped) with the same content; files of `target` that `source` lacks stay, and so do the files
+// and the marks skipped) with the same content; files of `target` that `source` lacks stay, and so do the files
 // named in `leave` (paths relative to the folders), which the caller writes itself. A link is what
 // it leads to, as claHost::CopyFile takes it; the answer names the links left out (leading nowhere
 // or back up), in the language table's words, for the build to tell. Throws claIOException when a

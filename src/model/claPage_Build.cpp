@@ -14,6 +14,7 @@
 #include "claPageIndex.h"
 #include "claProject.h"
 #include "claRedirect.h"
+#include "claSiteFileSync.h"
 #include "claSpace.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ void claPage::ExportAlias(const QString& folder, claCreateWebsite& website) {
     website.Inputs().Item(item.absoluteFilePath());
     // A file whose bytes the build's target holds is not copied (claHeldByTarget).
     if (!item.isFile() || !claHeldByTarget::HoldsCopyOf(QDir(folder).filePath(name), item.absoluteFilePath()))
-      for (const QString& told : claHost::CopyFile(item.absoluteFilePath(), folder, name)) website.ReportWarning(told);
+      for (const QString& told : claSiteFileSync::CopyIntoSite(item.absoluteFilePath(), folder, name)) website.ReportWarning(told);
     return;
   }
   const QString link = claHost::LinkLeadingNowhere(mDyn->GetString(u"Alias"), ProjectFilePath(mProject));

@@ -42,7 +42,7 @@ class claFtpDataSocket::Listener final : public QTcpServer {
 claFtpDataSocket::claFtpDataSocket(Owner& owner)
     : mOwner(owner),
       mSendPackageTimer(0, [this] { SendPackage(); }),
-      mTimeOut(kIdleTimeoutMs, [this] { Disconnect(); }),
+      mTimeOut(kIdleTimeoutMs, [this] { Close(); }),
       mTicketWait(kTicketWaitMs, [this] {
         mTicketReceived = true;
         SendPackage();
@@ -80,6 +80,8 @@ void claFtpDataSocket::Begin() {
   }
   mEnded = false;
   mOpened = false;
+  mConnected = false;
+  mLetGo = false;
   mUploadAccepted = false;
   mTransferBegun = false;
   mHandshakeWaits = false;
@@ -180,6 +182,12 @@ void claFtpDataSocket::StopListening() {
 
 void claFtpDataSocket::Disconnect() {
   if (mEnded) return;
+  mLetGo = true;
+  Close();
+}
+
+void claFtpDataSocket::Close() {
+  if (mEnded) return;
   if (!mSocket) {  // listening, or not yet connected
     Ended(102);
     return;
@@ -197,6 +205,8 @@ void claFtpDataSocket::Disconnect() {
 
 void claFtpDataSocket::Opened() {
   Log(QStringLiteral("connected"));
+  mConnected = true;
+  mOwner.DataConnectionOpened();
   mWrittenBytes = 0;
   mTransferClock.start();
   if (Secure) {
@@ -300,7 +310,7 @@ void claFtpDataSocket::SendPackage() {
     if (!mTicketWait.Running()) mTicketWait.Start();
     return;
   }
-  Disconnect();
+  Close();
 }
 
 qint64 claFtpDataSocket::UploadSize() {
@@ -356,5 +366,6 @@ void claFtpDataSocket::Ended(int code) {
     mSocket.release()->deleteLater();
   }
   Secure = false;
-  if ((code == 102 || code == 0) && Mode != Transfer::Upload) mOwner.DataConnectionEnded();
+  if (Mode != Transfer::Upload && (code == 102 || code == 0)) mOwner.DataConnectionEnded();
+  else if (!mLetGo) mOwner.TransferConnectionEnded();
 }

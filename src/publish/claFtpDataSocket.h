@@ -56,6 +56,12 @@ class claFtpDataSocket : public QObject {
     virtual void StartStoreReplyTimeout(int extraMs) = 0;
     // A download's connection ended (its bytes are in the buffer, or it overflowed).
     virtual void DataConnectionEnded() = 0;
+    // The connection is open (TLS up, where secured): the transfer's bytes may move.
+    virtual void DataConnectionOpened() = 0;
+    // The connection ended otherwise than at the owner's word or as a download's bytes end (an
+    // upload's, its bytes all sent or cut; a download's, cut by an error): the transfer's final
+    // reply is due, whatever the server makes of what it has.
+    virtual void TransferConnectionEnded() = 0;
     // The certificate a TLS data connection shows is the one the control connection settled on.
     virtual bool AcceptsDataCertificate(const QSslCertificate& certificate) const = 0;
   };
@@ -96,12 +102,15 @@ class claFtpDataSocket : public QObject {
   // connect, and takes only a connection from Address; answers the port, 0 when none could be had
   // (the connection has ended then). What follows is as after Connect.
   quint16 Listen(const QHostAddress& local);
+  // Ends the connection at the owner's word: the owner is not told of this end.
   void Disconnect();
   // The server accepted the transfer (its 1xx reply): only now may a file's bytes go, since a
   // server that has not taken the connection for the transfer yet may drop what arrives early;
   // likewise a TLS connection the server made (Listen) begins its handshake only now.
   void BeginUpload();
   bool IsOpen() const;
+  // The connection is up (TLS too, where secured), not yet ended.
+  bool Connected() const { return mConnected && !mEnded; }
   // The session the last TLS data connection was given by the server (TLS 1.3 tickets are good
   // for one resumption); empty when none.
   QByteArray LatestSessionTicket() const { return mLatestTicket; }
@@ -116,6 +125,8 @@ class claFtpDataSocket : public QObject {
   void Accept(qintptr descriptor);
   void StopListening();
   void Opened();
+  // Ends the connection: a transfer through, or idle too long.
+  void Close();
   void DataAvailable();
   void ChunkWritten();
   void SendPackage();
@@ -146,6 +157,8 @@ class claFtpDataSocket : public QObject {
   quint64 mPackageSize = 16000;
   bool mEnded = true;
   bool mOpened = false;
+  bool mConnected = false;  // Opened came for this connection
+  bool mLetGo = false;  // the owner ended the connection (Disconnect): its end is not told back
   bool mUploadAccepted = false;
   bool mTransferBegun = false;   // BeginUpload came, for any transfer
   bool mHandshakeWaits = false;  // a connection taken by Listen waits for BeginUpload to start TLS

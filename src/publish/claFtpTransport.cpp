@@ -325,8 +325,23 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   }
   int ReplyTimeout() const override { return mSettings.ReplyTimeoutMs; }
   void StartStoreReplyTimeout(int extraMs) override {
+    mDataDue = false;
     mReplyTimer.SetPeriod(mSettings.ReplyTimeoutMs * claFtpSocket::kStoreReplyFactor + extraMs);
     mReplyTimer.Start();
+  }
+  // A transfer's preliminary reply came before its data connection was open: the connection is
+  // due within a reply's time, as an answer would be (a server that never takes it, or leaves its
+  // TLS handshake unanswered). Open, the transfer's own bounds take over.
+  void DataConnectionOpened() override {
+    if (std::exchange(mDataDue, false)) mReplyTimer.Cancel();
+  }
+  // However a transfer's connection ended (the server closed or reset it, a read failed), its
+  // final reply is due: a server that drops the connection and never answers is silent as any
+  // other. The longer time-out of an upload whose bytes all went is kept.
+  void TransferConnectionEnded() override {
+    if (mLife.Quitting() || mAwaiting.empty() || !mAwaiting.front().Transfer) return;
+    if (mReplyTimer.Running() && !mDataDue) return;
+    StartReplyTimeout();
   }
   void DataConnectionEnded() override {
     mDataEnded = true;
@@ -344,6 +359,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool TlsWished() const { return mSettings.Tls && mSettings.TlsSupported && !mTransport.mPlainChosen; }
 
   void StartReplyTimeout() {
+    mDataDue = false;
     mReplyTimer.SetPeriod(mSettings.ReplyTimeoutMs);
     mReplyTimer.Start();
   }
@@ -836,8 +852,15 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     }
     mLastReply = claPublishTransport::Told(line);
     mReplyTimer.Cancel();
+    mDataDue = false;
     if (code < 200) {  // preliminary: the final reply decides
-      if (transfer && !mQuitAfterReplies) mData->BeginUpload();
+      if (transfer && !mQuitAfterReplies) {
+        mData->BeginUpload();
+        if (mData->IsOpen() && !mData->Connected()) {
+          StartReplyTimeout();
+          mDataDue = true;
+        }
+      }
       return;
     }
     if (mAwaiting.empty()) {  // a 421 of a server closing an idle connection
@@ -2105,6 +2128,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool mModeWithCheck = false;  // the SITE chmod went with the SIZE check
   bool mModeDue = false;        // the check let the entry through: the mode's answer ends it
   bool mHandshaking = false;
+  bool mDataDue = false;  // the reply timer bounds a transfer's data connection still to open
   bool mKeepAliveHeldTold = false;  // once a handshake: the keep-alive came due during it
   bool mInitialConnected = false;
   bool mResuming = false;

@@ -14,6 +14,8 @@
 #include "claSpace.h"
 #include "claStyledText.h"
 #include "claException.h"
+#include "claExportTarget.h"
+#include "claTargetLock.h"
 #include "claHost.h"
 #include "claMedia.h"
 #include "claPerformProgress.h"
@@ -371,6 +373,57 @@ TEST_F(SiteExport, ABuildWritesNothingOfTheModelAndItsFinishAppliesWhatItFound) 
   project.Page.pop_back();
   website->ApplyToProject();
   EXPECT_EQ(project.GetPage(5), nullptr);
+}
+
+// Another site's folder holds its run's mark while that site is built (and one taken aside, below
+// it): a page whose alias is that folder brings the rest of it into the site, and the site a build
+// leaves holds no mark at any depth, a first build and a rebuild over it alike. The rebuild's own
+// mark stands in the target, alone, while the build holds it, and goes with the build.
+TEST_F(SiteExport, AnOutsideFolderBeingBuiltBringsNoMarkIntoTheSite) {
+  const QString outside = temp.path() + "/other-site";
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  };
+  write(outside + "/index.html", "their page");
+  write(outside + "/" + claTargetLock::MarkName, "4711 1700000000 elsewhere\n");
+  write(outside + "/media/pic.png", "png");
+  write(outside + "/media/" + claTargetLock::MarkName + ".gone-4711", "4711 1700000000 elsewhere\n");
+  claPage* files = AddPage(5, 1, "files");
+  files->Dyn().Assign(u"Alias", outside);
+  files->Dyn().Assign(u"AliasIsFolder", true);
+  const QString target = temp.path() + "/site";
+  const auto marks = [](const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+      if (claTargetLock::IsMarkName(QFileInfo(it.next()).fileName())) found << QDir(folder).relativeFilePath(it.filePath());
+    return found;
+  };
+  for (const char* round : {"a first build", "a rebuild"}) {
+    SCOPED_TRACE(round);
+    {
+      claExportTarget export_(target, 4711);
+      export_.Take([](const QString&) {});
+      ASSERT_TRUE(export_.HoldsOnlyThisSite());
+      const QString staging = export_.MakeStaging();
+      claSiteBuild::Result built =
+          claSiteBuild(project, {.folder = staging, .target = target, .kind = BuildKind::Export, .websiteName = "site"}, &progress)
+              .Run();
+      ASSERT_TRUE(built.website) << built.failure.toStdString();
+      // The build folder holds no mark; a target that is there holds the run's own, alone (a first
+      // build's folder is marked as it becomes the target).
+      EXPECT_TRUE(marks(staging).isEmpty()) << marks(staging).join(u' ').toStdString();
+      if (QFileInfo(target).isDir()) EXPECT_EQ(marks(target), QStringList{claTargetLock::MarkName});
+      ASSERT_TRUE(export_.Install());
+      export_.DiscardStaging();
+    }
+    EXPECT_EQ(Read(target + "/files/index.html"), "their page");
+    EXPECT_EQ(Read(target + "/files/media/pic.png"), "png");
+    EXPECT_TRUE(marks(target).isEmpty()) << marks(target).join(u' ').toStdString();
+  }
 }
 
 TEST_F(SiteExport, TheManifestListsTheOutputAndItself) {

@@ -3,6 +3,7 @@
 #include "claWaitFor.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,6 +23,14 @@ void Put(const QByteArray& path, const QByteArray& bytes, int flags) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
   ::close(fd);
+}
+
+// Writes `bytes` as the file `path`, making the folders above it.
+void Write(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 void SetModified(const QByteArray& path, const struct timespec& when) {
@@ -107,16 +116,10 @@ TEST(SiteFileSync, AFolderBroughtUpToDateTakesWhatItsLinksLeadTo) {
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
   const QString root = temp.path();
-  const auto write = [](const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-  };
-  write(root + "/data/plain.js", "plain");
-  write(root + "/aside/linked.js", "linked");
-  write(root + "/aside/shelf/inner.js", "inner");
-  write(root + "/elsewhere/inner.js", "not to be written");
+  Write(root + "/data/plain.js", "plain");
+  Write(root + "/aside/linked.js", "linked");
+  Write(root + "/aside/shelf/inner.js", "inner");
+  Write(root + "/elsewhere/inner.js", "not to be written");
   ASSERT_TRUE(QFile::link(root + "/aside/linked.js", root + "/data/linked.js"));
   ASSERT_TRUE(QFile::link(root + "/aside/shelf", root + "/data/shelf"));
   ASSERT_TRUE(QFile::link(root + "/gone.js", root + "/data/nowhere.js"));
@@ -141,4 +144,53 @@ TEST(SiteFileSync, AFolderBroughtUpToDateTakesWhatItsLinksLeadTo) {
   ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
   EXPECT_EQ(told.filter(QStringLiteral("/data/nowhere.js")).size(), 1) << told.join(u'\n').toStdString();
   EXPECT_EQ(told.filter(QStringLiteral("/data/up")).size(), 1) << told.join(u'\n').toStdString();
+}
+
+// A folder from outside may be another site's while that one is built, its run's mark inside
+// (and one taken aside, in a folder below): every copy a build makes into a site leaves each mark
+// out, a link named as one and a folder of that name included, and copies everything else.
+TEST(SiteFileSync, NoCopyIntoASiteBringsARunsMarkAlong) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const QString root = temp.path();
+  const QString outside = root + "/other-site";
+  Write(outside + "/index.html", "page");
+  Write(outside + "/.htaccess", "Options -Indexes");
+  Write(outside + "/.solvanto-writing", "4711 1700000000 host\n");
+  Write(outside + "/media/pic.png", "png");
+  Write(outside + "/media/.solvanto-writing.gone-4711", "4711 1700000000 host\n");
+  Write(outside + "/media/.solvanto-writing/inside.txt", "a folder of the mark's name");
+  Write(root + "/elsewhere.txt", "led to");
+  ASSERT_TRUE(QFile::link(root + "/elsewhere.txt", outside + "/media/.solvanto-writing.gone-1"));
+  const QStringList kept{".htaccess", "index.html", "media", "media/pic.png"};
+
+  const struct {
+    const char* name;
+    std::function<QStringList(const QString& target)> copy;
+  } copies[] = {
+      {"a whole copy", [&](const QString& target) { return claSiteFileSync::CopyIntoSite(outside, QFileInfo(target).path(), QFileInfo(target).fileName()); }},
+      {"a copy of what is not there yet", [&](const QString& target) { return claSiteFileSync::CopyWhenChanged(outside, target); }},
+      {"a copy over an earlier one",
+       [&](const QString& target) {
+         Write(target + "/index.html", "older page");
+         return claSiteFileSync::CopyWhenChanged(outside, target);
+       }},
+      {"a folder brought up to date", [&](const QString& target) { return claSiteFileSync::CopyFolderWhenChanged(outside, target); }},
+  };
+  int n = 0;
+  for (const auto& row : copies) {
+    SCOPED_TRACE(row.name);
+    const QString target = root + QStringLiteral("/site%1/files").arg(n++);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const QStringList told = row.copy(target);
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+    QStringList found;
+    QDirIterator it(target, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) found << QDir(target).relativeFilePath(it.next());
+    found.sort();
+    EXPECT_EQ(found, kept);
+    QFile page(target + "/index.html");
+    EXPECT_TRUE(page.open(QIODevice::ReadOnly) && page.readAll() == "page");
+  }
 }

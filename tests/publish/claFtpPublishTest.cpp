@@ -1028,6 +1028,32 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
     }
 }
 
+// A server that takes a store (its 150) and then drops the data connection without a word, or
+// never takes it (its TLS handshake unanswered), as pyftpdlib does when a data connection's TLS
+// layer fails: the store's final reply never comes, and the wait for it ends within the reply
+// time-out like any other. The file goes again over a new connection and the site arrives.
+TEST_P(FtpPublish, AStoreWhoseDataConnectionIsDroppedSilentlyEndsWithinTheReplyTime) {
+  MakeSite();
+  connections = 1;
+  // Short, so that each case's wait is seconds; long beside a server that answers at once.
+  replyTimeoutMs = 2000;
+  for (const char* kind : {"close", "hold"}) {
+    SCOPED_TRACE(kind);
+    server.reset();
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    QFile::resize(log, 0);
+    // The third store: past the updating twin and the probe, the site's first file.
+    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--silent-data-at", "3", kind});
+    claRecordingWindow window = TrustingWindow();
+    ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+    EXPECT_EQ(QString::fromUtf8(ReadAll(log)).count(QStringLiteral("SILENT DATA ") + QLatin1String(kind)), 1)
+        << "the server's silence was not met";
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
+    ExpectRemoteIsTheBuild();
+  }
+}
+
 // A run that ends before the server check file's STOR went (every data connection refused from
 // the probe's on, over the run's only connection) left no check file: its end does not name one
 // as perhaps still on the server.

@@ -14,6 +14,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--fault-appe WHO N KIND] [--no-data-for N FROM POINT]
               [--refuse-in-a-row POINT FROM COUNT KIND] [--log-login-times]
               [--passive-ports FIRST-LAST] [--masquerade ADDRESS] [--no-dates]
+              [--silent-data-at N KIND]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -149,6 +150,11 @@ more, however fast the files would go and however busy the machine is. It is hel
 passive port opens, so that no data connection waits on its TLS meanwhile. "LANE PASV HELD" goes
 to LOGFILE for the first one held, "LANE PASV RELEASED" (with " UNMET" after the 20 s) once.
 
+--silent-data-at answers the N-th STOR (counted from 1 over every control connection) with "150"
+and then never again, as pyftpdlib does when the TLS layer of a data connection fails: "close"
+takes the data connection and closes it at once, "hold" never takes it (its TLS handshake is never
+answered). "SILENT DATA KIND PATH" goes to LOGFILE: a store whose final reply never comes.
+
 --log-login-times appends "LOGIN AT MS" for every login let in, MS the server's monotonic clock in
 milliseconds: how close together the logins came.
 """
@@ -212,6 +218,7 @@ p.add_argument("--hold-lane-pasv-until-logins", type=int, default=0)
 p.add_argument("--passive-ports")
 p.add_argument("--masquerade")
 p.add_argument("--no-dates", action="store_true")
+p.add_argument("--silent-data-at", nargs=2)
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -234,6 +241,7 @@ lane_hold = {"since": None, "released": False, "logins": 0, "refused": False}
 passive_requests = [0]
 held = {"suffix": None, "stors": 0}
 in_a_row = {"seen": 0}
+silent_data = {"stores": 0}
 retr_hold = {"done": False, "logins": 0}
 
 
@@ -533,7 +541,52 @@ class Handler(base):
             log.write("APPE FAULT %s %s %d\n" % (kind, who, self._counted))
         return kind
 
+    def _silent_data(self, file, mode):
+        """True when --silent-data-at takes this STOR (answered with its 150 already)."""
+        if not a.silent_data_at or mode != "w":
+            return False
+        silent_data["stores"] += 1
+        if silent_data["stores"] != int(a.silent_data_at[0]):
+            return False
+        kind = a.silent_data_at[1]
+        if log:
+            log.write("SILENT DATA %s %s\n" % (kind, os.path.relpath(file, a.root)))
+        acceptor = self._dtp_acceptor
+        self._dtp_acceptor = None
+        if acceptor is not None:
+            # The listener stays open, so that the client's connection is taken by the kernel
+            # (and, with "close", closed here), but no transfer is ever made of it.
+            acceptor.del_channel()
+            # Nor does its own time-out (pyftpdlib's 421 after 30 s) end the wait.
+            for task in getattr(acceptor, "_tasks", []):
+                task.cancel()
+            listener = acceptor.socket
+            listener.setblocking(False)
+            kept = []
+
+            def take():
+                try:
+                    conn, _ = listener.accept()
+                except (BlockingIOError, OSError):
+                    conn = None
+                if conn is not None:
+                    if kind == "close":
+                        conn.close()
+                        listener.close()
+                        return
+                    kept.append(conn)
+                if not self._closed:
+                    self.ioloop.call_later(0.01, take)
+            if kind == "close":
+                self.ioloop.call_later(0.01, take)
+            else:
+                self._silent_listener = listener
+        self.respond("150 File status okay. About to open data connection.")
+        return True
+
     def ftp_STOR(self, file, mode="w"):
+        if self._silent_data(file, mode):
+            return
         fault = self._appe_fault(mode)
         if fault == "421":
             self.respond("421 Service not available, closing control connection.")
