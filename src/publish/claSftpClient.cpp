@@ -732,14 +732,13 @@ bool claSftpClient::FailWith(quint32 code, const QString& what) {
 // requests, and their answers, read by the batch, go to the handle's stream.
 class claSftpClient::BatchAdditions : public claSftpUploadBatch::Beside {
  public:
-  BatchAdditions(claSftpClient& client, const QList<BatchFile>& files) : mClient(client), mFiles(files) {}
-  bool SendDue() override { return mClient.SendQueued(true, mFiles); }
+  explicit BatchAdditions(claSftpClient& client) : mClient(client) {}
+  bool SendDue() override { return mClient.SendQueued(true); }
   bool Owns(quint32 id) const override { return mClient.mAppends && mClient.mAppends->Owns(id); }
   bool Take(const char* packet, quint32 length) override { return mClient.mAppends->Take(packet, length); }
 
  private:
   claSftpClient& mClient;
-  const QList<BatchFile>& mFiles;
 };
 
 bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::function<void(qsizetype, const BatchResult&)>& told) {
@@ -753,8 +752,9 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
   }
   mDenied = false;
   // The additions' answers come among the batch's, which hands them on: none is awaited first.
+  // A handle still open after this names none of the batch's files.
   for (const BatchFile& file : files) CloseAppendHandle(file.Remote);
-  BatchAdditions additions(*this, files);
+  BatchAdditions additions(*this);
   claSftpUploadBatch batch(mSftp, TimeoutMs, mHandleLimit);
   const auto tell = [this, &told](qsizetype i, const BatchResult& result) {
     if (result.How != claSftpUploadBatch::End::NotConfirmed) return told(i, result);
@@ -860,7 +860,7 @@ void claSftpClient::QueueAddition(const QByteArray& bytes, const QString& remote
 
 void claSftpClient::SendQueuedAdditions() { SendQueued(false); }
 
-bool claSftpClient::SendQueued(bool inBatch, const QList<BatchFile>& batch) {
+bool claSftpClient::SendQueued(bool inBatch) {
   for (;;) {
     QueuedAddition next;
     {
@@ -871,7 +871,6 @@ bool claSftpClient::SendQueued(bool inBatch, const QList<BatchFile>& batch) {
         // the batch's end instead, and every later one behind it.
         const QString& remote = mQueued.front().Remote;
         if (!mAppends || mAppends->Broken() || mAppends->ConnectionFailed() || mAppends->Path() != remote) return true;
-        if (std::any_of(batch.cbegin(), batch.cend(), [&](const BatchFile& file) { return file.Remote == remote; })) return true;
       }
       next = std::move(mQueued.front());
       mQueued.pop_front();

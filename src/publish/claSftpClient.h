@@ -225,10 +225,10 @@ class claSftpClient {
   // Reads every answer of the additions on their way: before any other call of the session.
   void DrainAppends();
   void AfterAppends();
-  // The additions given by QueueAddition that may go into the open handle now, sent in order
-  // (`inBatch`: only while the handle is open on their file and none of the batch's files is it;
+  // The additions given by QueueAddition, sent in order (`inBatch`: only while the handle is open
+  // on their file, which UploadBatch leaves open only when the batch does not write that file;
   // else each as AppendQueued sends it); false when the connection failed.
-  bool SendQueued(bool inBatch, const QList<BatchFile>& batch = {});
+  bool SendQueued(bool inBatch);
   class BatchAdditions;
   // The told of an addition with the reason of a failure in words.
   static std::function<void(bool, bool, const QString&)> Worded(AppendTold told, const QString& remote);
