@@ -842,7 +842,15 @@ QList<qsizetype> claFtpSocket::OwnEntriesAhead() const {
     }
     if (!plain(pos)) break;
     if (!Uploads.IsFolder(pos)) {
-      if (budgeted && pending >= mRun.Budget() && !(mRun.ClaimedByRun(FileListPos) && mRun.ClaimedByRun(pos))) break;
+      // A transport that confirms beside its batch goes on past the budget: the walk sends the
+      // addition as the files are told through, while the files after them stream, and a cut
+      // costs what is in flight (the batch's window) and the budget. A file that alone reaches
+      // the budget begins a batch of its own, so that what went before it is confirmed while it
+      // goes, and a cut in it costs it alone.
+      const bool beside = mOwn->ConfirmsBesideEntries();
+      if (budgeted && (beside ? bytesOf(pos) >= mRun.Budget() : pending >= mRun.Budget()) &&
+          !(mRun.ClaimedByRun(FileListPos) && mRun.ClaimedByRun(pos)))
+        break;
       if (tier >= 0 && mRun.TierOf(pos) != tier) break;
       tier = mRun.TierOf(pos);
       pending += bytesOf(pos);

@@ -339,6 +339,10 @@ class claPublishTransport {
   // at once; each `done` comes in the order they were given.
   virtual void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) = 0;
   virtual int AdditionsAtOnce() const { return 1; }
+  // An addition given while SendEntries is under way goes in the same stream, answered without
+  // waiting for the batch's end: the run's own connection then need not end its batch where the
+  // journal reaches its budget, and confirms as the batch's files are told through.
+  virtual bool ConfirmsBesideEntries() const { return false; }
   // Puts the file at `from` in the place of `to` (both the server's paths), so that `to` never
   // holds a part of a file: in one step where the server renames over a file that is there,
   // else (a server that refuses that) `to` is removed and the rename follows at once, `to` then

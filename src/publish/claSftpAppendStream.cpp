@@ -122,7 +122,15 @@ bool claSftpAppendStream::ReadAnswer() {
   }
   QByteArray body(qsizetype(length), Qt::Uninitialized);
   if (!ReadExactly(body.data(), length)) return false;
-  const char* at = body.constData();
+  return Take(body.constData(), length);
+}
+
+bool claSftpAppendStream::Take(const char* at, quint32 length) {
+  const QString outOfProtocol = claPublishEvents::Reason("PublishSftpAdditionOutOfProtocol");
+  if (length < 1 + 4 + 4) {
+    FailAll(outOfProtocol);
+    return false;
+  }
   const quint8 type = quint8(at[0]);
   const auto found = mPending.constFind(qFromBigEndian<quint32>(at + 1));
   if (found == mPending.cend() || found->Serial < mFirstSerial ||

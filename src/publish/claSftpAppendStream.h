@@ -47,6 +47,12 @@ class claSftpAppendStream {
   void Await(int socketFd, int wakeFd, const std::function<bool()>& callWaiting);
   // Reads every answer still due.
   void Drain();
+  // For a reader of the session's stream that meets answers of others' requests among its own
+  // (claSftpUploadBatch, with additions going between its files): whether the answer with `id`
+  // is one of this stream's, and its handling (the packet after its length); false when it is out
+  // of the protocol, which fails every addition as a failed connection does.
+  bool Owns(quint32 id) const { return mPending.contains(id); }
+  bool Take(const char* packet, quint32 length);
 
  private:
   struct Addition {

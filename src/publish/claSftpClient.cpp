@@ -728,6 +728,19 @@ bool claSftpClient::FailWith(quint32 code, const QString& what) {
   return false;
 }
 
+// The additions beside a batch: those queued go into the open handle between the batch's
+// requests, and their answers, read by the batch, go to the handle's stream.
+class claSftpClient::BatchAdditions : public claSftpUploadBatch::Beside {
+ public:
+  explicit BatchAdditions(claSftpClient& client) : mClient(client) {}
+  bool SendDue() override { return mClient.SendQueued(true); }
+  bool Owns(quint32 id) const override { return mClient.mAppends && mClient.mAppends->Owns(id); }
+  bool Take(const char* packet, quint32 length) override { return mClient.mAppends->Take(packet, length); }
+
+ private:
+  claSftpClient& mClient;
+};
+
 bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::function<void(qsizetype, const BatchResult&)>& told) {
   if (!mSftp || mTimedOut) {
     if (mSftp) mError = claPublishEvents::Reason("PublishReasonUploadFailed", {ConnectionFailure({})});
@@ -738,8 +751,10 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
     return false;
   }
   mDenied = false;
-  DrainAppends();
+  // The additions' answers come among the batch's, which hands them on: none is awaited first.
+  // A handle still open after this names none of the batch's files.
   for (const BatchFile& file : files) CloseAppendHandle(file.Remote);
+  BatchAdditions additions(*this);
   claSftpUploadBatch batch(mSftp, TimeoutMs, mHandleLimit);
   const auto tell = [this, &told](qsizetype i, const BatchResult& result) {
     if (result.How != claSftpUploadBatch::End::NotConfirmed) return told(i, result);
@@ -747,7 +762,10 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
     lost.Error = ConnectionFailure(result.Error);
     told(i, lost);
   };
-  if (batch.Run(files, [this] { return bool(mStopped); }, tell)) return true;
+  if (batch.Run(files, [this] { return bool(mStopped); }, tell, &additions)) {
+    AfterAppends();
+    return true;
+  }
   mError = claPublishEvents::Reason("PublishReasonUploadFailed", {ConnectionFailure(batch.ConnectionError())});
   // Answers may still be on their way: nothing more may be asked of this session.
   Abort();
@@ -825,10 +843,44 @@ void claSftpClient::AppendQueued(const QByteArray& bytes, const QString& remote,
     }
     mAppends = std::make_unique<claSftpAppendStream>(mSftp, out, remote, before, TimeoutMs);
   }
-  mAppends->Send(bytes, [told = std::move(told), remote](bool ok, bool connected, const QString& why) {
-    told(ok, connected, ok ? QString() : claPublishEvents::Reason("PublishReasonSftpBytesNotAdded", {remote, why}));
-  });
+  mAppends->Send(bytes, Worded(std::move(told), remote));
   AfterAppends();
+}
+
+std::function<void(bool, bool, const QString&)> claSftpClient::Worded(AppendTold told, const QString& remote) {
+  return [told = std::move(told), remote](bool ok, bool connected, const QString& why) {
+    told(ok, connected, ok ? QString() : claPublishEvents::Reason("PublishReasonSftpBytesNotAdded", {remote, why}));
+  };
+}
+
+void claSftpClient::QueueAddition(const QByteArray& bytes, const QString& remote, AppendTold told) {
+  const std::lock_guard lock(mQueuedLock);
+  mQueued.push_back({bytes, remote, std::move(told)});
+}
+
+void claSftpClient::SendQueuedAdditions() { SendQueued(false); }
+
+bool claSftpClient::SendQueued(bool inBatch) {
+  for (;;) {
+    QueuedAddition next;
+    {
+      const std::lock_guard lock(mQueuedLock);
+      if (mQueued.empty()) return true;
+      if (inBatch) {
+        // Opening the handle would wait for its answer among the batch's: the addition waits for
+        // the batch's end instead, and every later one behind it.
+        const QString& remote = mQueued.front().Remote;
+        if (!mAppends || mAppends->Broken() || mAppends->ConnectionFailed() || mAppends->Path() != remote) return true;
+      }
+      next = std::move(mQueued.front());
+      mQueued.pop_front();
+    }
+    if (!inBatch) {
+      AppendQueued(next.Bytes, next.Remote, std::move(next.Told));
+      continue;
+    }
+    if (!mAppends->Send(next.Bytes, Worded(std::move(next.Told), next.Remote))) return false;
+  }
 }
 
 void claSftpClient::AwaitAppends(int wakeFd, const std::function<bool()>& callWaiting) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,7 +30,8 @@ struct ssh_key_struct;
 // computer: a known key goes on, a changed one is refused for good (it is what an attacker in
 // the middle shows), and a first-seen one only once the user accepted its fingerprint, for this
 // connection or always (then it joins the known hosts). Blocking calls: one thread makes them
-// (claSftpWorker runs them off the window's); Stop and Abort are for any other thread.
+// (claSftpWorker runs them off the window's); Stop, Abort and QueueAddition are for any other
+// thread.
 class claSftpClient {
  public:
   enum class HostKey { Known, FirstSeen, Changed, Failed };
@@ -134,6 +136,13 @@ class claSftpClient {
   // Reads the answers of the additions on their way until each is told, or until `callWaiting`
   // answers true; it is asked whenever `wakeFd` becomes readable (another call was queued).
   void AwaitAppends(int wakeFd, const std::function<bool()>& callWaiting);
+  // From any thread: an addition as AppendQueued's, kept in order with the others given so. A
+  // batch under way (UploadBatch) sends it between its files as soon as it can (the file's handle
+  // kept open from an earlier addition, and not one the batch writes), so that a run confirming
+  // what one session stored does not wait for the batch's end; SendQueuedAdditions, on the
+  // session's thread, sends whatever no batch took.
+  void QueueAddition(const QByteArray& bytes, const QString& remote, AppendTold told);
+  void SendQueuedAdditions();
   bool SetPermissions(const QString& remote, int permissions);
   bool Remove(const QString& remote);
   bool RemoveFolder(const QString& remote);
@@ -216,6 +225,20 @@ class claSftpClient {
   // Reads every answer of the additions on their way: before any other call of the session.
   void DrainAppends();
   void AfterAppends();
+  // The additions given by QueueAddition, sent in order (`inBatch`: only while the handle is open
+  // on their file, which UploadBatch leaves open only when the batch does not write that file;
+  // else each as AppendQueued sends it); false when the connection failed.
+  bool SendQueued(bool inBatch);
+  class BatchAdditions;
+  // The told of an addition with the reason of a failure in words.
+  static std::function<void(bool, bool, const QString&)> Worded(AppendTold told, const QString& remote);
+  struct QueuedAddition {
+    QByteArray Bytes;
+    QString Remote;
+    AppendTold Told;
+  };
+  std::mutex mQueuedLock;
+  std::deque<QueuedAddition> mQueued;  // under mQueuedLock
 
   // The watch over libssh's requests: armed for TimeoutMs around each (Bounded), it cuts the
   // connection when the request is still waiting then; it also ends the writing of a connection

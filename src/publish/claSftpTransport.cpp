@@ -159,6 +159,7 @@ void claSftpTransport::Drop(int waitMs) {
   ++mGeneration;
   mToldTimedOut = false;
   mConnected = false;
+  mAdditionsRide = false;
   mEnding = false;
   mAborted = false;
   mGrace.Cancel();
@@ -573,19 +574,23 @@ void claSftpTransport::Confirm(const QString& target, const QByteArray& rows, st
   auto tell = [this, generation = mGeneration, done = std::move(done)](Status result) {
     if (generation != mGeneration || !mWorker) return;
     mConnected = result.Connected;
+    mAdditionsRide = result.Ok;
     result.TimedOut = !result.Connected && claSftpWire::IsSilence(result.Error);
     if (result.TimedOut) TellTimedOut();
     done(std::move(result));
   };
+  // Queued for a batch under way, which sends it between its files; the call after it sends it
+  // when no batch did.
+  mWorker->QueueAddition(rows, target, [worker = mWorker, tell = std::move(tell)](bool ok, bool connected, const QString& error) {
+    Status result;
+    result.Ok = ok;
+    result.Connected = connected;
+    result.Error = error;
+    worker->Tell([tell, result] { tell(result); });
+  });
   Call(
-      [target, rows, worker = mWorker, tell = std::move(tell)](claSftpClient& ssh) {
-        ssh.AppendQueued(rows, target, [worker, tell](bool ok, bool connected, const QString& error) {
-          Status result;
-          result.Ok = ok;
-          result.Connected = connected;
-          result.Error = error;
-          worker->Tell([tell, result] { tell(result); });
-        });
+      [worker = mWorker](claSftpClient& ssh) {
+        ssh.SendQueuedAdditions();
         // The next addition may go before this one is answered: the wait ends when a call is
         // queued, which reads what is still due first.
         ssh.AwaitAppends(worker->WakeFd(), [worker] { return worker->CallWaiting(); });

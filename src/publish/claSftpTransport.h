@@ -50,6 +50,9 @@ class claSftpTransport : public QObject, public claPublishTransport {
   // The additions of the lanes' batches as they come through, each named in the next one.
   int AdditionsAtOnce() const override { return kAdditionsAtOnce; }
   static constexpr int kAdditionsAtOnce = 8;
+  // Once an addition went on this connection its file stays open, and the next ones go between
+  // a batch's files (claSftpClient::QueueAddition).
+  bool ConfirmsBesideEntries() const override { return mAdditionsRide; }
   void End(const QString& probe, int graceMs, std::function<void(bool probeRemoved)> done) override;
   void Later(std::function<void()> step) override;
   void Drop(int waitMs = 0) override;
@@ -87,6 +90,7 @@ class claSftpTransport : public QObject, public claPublishTransport {
   claSftpWorker* mWorker = nullptr;  // released, never deleted (Drop)
   int mGeneration = 0;
   bool mConnected = false;
+  bool mAdditionsRide = false;  // the last addition on this connection went through
   bool mEnding = false;   // End's probe removal, the last call, is awaited
   bool mAborted = false;  // the ending session's connection was cut
   bool mToldTimedOut = false;

@@ -100,7 +100,8 @@ bool claSftpUploadBatch::Failed(const QString& why) {
 }
 
 bool claSftpUploadBatch::Run(const QList<File>& files, const std::function<bool()>& stopped,
-                             const std::function<void(qsizetype, const Result&)>& told) {
+                             const std::function<void(qsizetype, const Result&)>& told, Beside* beside) {
+  mBeside = beside;
   std::deque<std::unique_ptr<Slot>> slots;
   qsizetype next = 0;
   bool connected = true;
@@ -135,6 +136,10 @@ bool claSftpUploadBatch::Run(const QList<File>& files, const std::function<bool(
     if (mPending.isEmpty()) {
       if (slots.empty() && (halted || next >= files.size())) break;
       continue;
+    }
+    if (mBeside && !mBeside->SendDue()) {
+      connected = Failed(claPublishEvents::Reason("PublishLinkFailed"));
+      break;
     }
     connected = ReadAnswer();
   }
@@ -283,8 +288,12 @@ bool claSftpUploadBatch::ReadAnswer() {
   if (!ReadExactly(body.data(), length)) return false;
   const char* at = body.constData();
   const quint8 type = quint8(at[0]);
-  const auto found = mPending.constFind(qFromBigEndian<quint32>(at + 1));
-  if (found == mPending.cend()) return Failed(outOfProtocol);
+  const quint32 id = qFromBigEndian<quint32>(at + 1);
+  const auto found = mPending.constFind(id);
+  if (found == mPending.cend()) {
+    if (mBeside && mBeside->Owns(id)) return mBeside->Take(at, length) || Failed(outOfProtocol);
+    return Failed(outOfProtocol);
+  }
   const Pending request = *found;
   mPending.erase(found);
   Slot& slot = *request.To;

@@ -91,6 +91,19 @@ class claSftpUploadBatch {
     QString PermissionsError;  // stored, but the server kept its own mode
   };
 
+  // Another user of the session's stream whose requests go between the batch's: the additions to
+  // the manifest that a run confirms its stored files by, so that they do not wait for the
+  // batch's end and the batch does not wait for them. Asked to send what it has due before each
+  // wait for an answer; handed every answer that is not the batch's and that it owns. Either
+  // failing fails the batch as a failed connection does.
+  class Beside {
+   public:
+    virtual ~Beside() = default;
+    virtual bool SendDue() = 0;
+    virtual bool Owns(quint32 id) const = 0;
+    virtual bool Take(const char* packet, quint32 length) = 0;
+  };
+
   // `handleLimit` is what the session's server told of the handles it keeps open at once.
   claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs, qint64 handleLimit = kLimitNotTold);
   ~claSftpUploadBatch();
@@ -99,8 +112,9 @@ class claSftpUploadBatch {
   // as its end is known (and before Run returns); `stopped` is asked before each open and write,
   // and true ends the batch: what is whole by then counts, the rest is Stopped. False when the
   // connection failed: every file not confirmed by then is told NotConfirmed.
+  // `beside` (may be null) goes in the same stream.
   bool Run(const QList<File>& files, const std::function<bool()>& stopped,
-           const std::function<void(qsizetype, const Result&)>& told);
+           const std::function<void(qsizetype, const Result&)>& told, Beside* beside = nullptr);
   QString ConnectionError() const { return mConnectionError; }
 
  private:
@@ -126,6 +140,7 @@ class claSftpUploadBatch {
   bool Failed(const QString& why);
 
   sftp_session_struct* mSftp;
+  Beside* mBeside = nullptr;
   int mTimeoutMs;
   int mFilesAtOnce;
   QHash<quint32, Pending> mPending;

@@ -18,7 +18,7 @@
 // the owner's thread, as it does on a socket's signals.
 //
 // Calls run in the order given; the client (claSftpClient) is touched only on the worker thread,
-// except Stop and Abort, which are for the owner. A worker is not deleted but released: Release
+// except Stop, Abort and QueueAddition, which are for the owner. A worker is not deleted but released: Release
 // queues the end of the session (disconnect and free on the worker thread), drops every result
 // not yet delivered, and the object deletes itself once its thread has ended. A session that does
 // not end in time (a server that stopped answering) has its connection cut, so the thread never
@@ -76,6 +76,11 @@ class claSftpWorker : public QThread {
   void Stop() { mClient.Stop(); }
   // The connection is cut: the call under way fails at once, and every later one.
   void Abort() { mClient.Abort(); }
+  // An addition for a batch under way to take into its stream (claSftpClient::QueueAddition);
+  // a call that sends the queued ones follows it, for those no batch takes.
+  void QueueAddition(const QByteArray& bytes, const QString& remote, claSftpClient::AppendTold told) {
+    mClient.QueueAddition(bytes, remote, std::move(told));
+  }
   // From the owner's thread; the pointer must not be used afterwards. `waitMs` > 0: waits that
   // long for the session's end (for an owner that goes), cutting the connection when it is late.
   void Release(int waitMs = 0);

@@ -5,6 +5,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
@@ -485,6 +488,84 @@ TEST_F(SftpTransport, AdditionsOnTheirWayAreToldInTheOrderGiven) {
       ASSERT_TRUE(WaitFor([&] { return uploaded.has_value(); }, kEventTurn, "the upload among them"));
       EXPECT_TRUE(uploaded->Ok) << uploaded->Error.toStdString();
       EXPECT_EQ(ReadAll(www + QStringLiteral("/other.txt")), QByteArray(50000, 'o'));
+    }
+    transport.Drop();
+  }
+}
+
+// A run that confirms what one session stores must not wait for the batch's end, nor the batch
+// for the addition: an addition given while a batch is under way goes between its files and is
+// told before the files after it. The batch is held on a file that is a pipe, which the test
+// feeds only once the batch has opened it, so that the addition is given while the batch is
+// surely under way. An addition to a file the batch itself writes goes after the batch, at the
+// end the upload left.
+TEST_F(SftpTransport, AnAdditionGivenDuringABatchGoesBesideIt) {
+  const struct {
+    const char* name;
+    bool batchWritesManifest;
+  } cases[] = {
+      {"beside the batch", false},
+      {"after a batch that writes the manifest", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString www = home + QStringLiteral("/www");
+    const QString manifest = www + u'/' + QString(claServerFileNames::kManifest);
+    WriteAll(manifest, "heading\r");
+    Owner owner;
+    claSftpTransport transport(owner);
+    ASSERT_TRUE(LogIn(transport, Account(true)).Ok);
+    // The first addition opens the manifest for the ones after it.
+    Awaited<Transport::Status> first;
+    transport.Confirm(manifest, "File\tfirst\r", first.Done());
+    ASSERT_TRUE(first.Wait("the first addition").Ok);
+    const QString pipe = mTemp.filePath(QStringLiteral("held-%1").arg(int(c.batchWritesManifest)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray piped(5000, 'p');
+    const QString small = mTemp.filePath(QStringLiteral("small.txt"));
+    WriteAll(small, "small");
+    const QString fresh = mTemp.filePath(QStringLiteral("fresh-manifest.txt"));
+    WriteAll(fresh, "fresh heading\r");
+    const auto send = [](const QString& source, const QString& target, qint64 size) {
+      Transport::Send entry;
+      entry.Source = source;
+      entry.Target = target;
+      entry.Size = size;
+      return entry;
+    };
+    const QList<Transport::Send> entries{send(small, www + QStringLiteral("/a.txt"), 5),
+                                         send(pipe, www + QStringLiteral("/held.txt"), piped.size()),
+                                         c.batchWritesManifest ? send(fresh, manifest, 14) : send(small, www + QStringLiteral("/b.txt"), 5)};
+    QStringList events;
+    QList<Transport::Stored> stored;
+    std::optional<Transport::Status> added;
+    transport.SendEntries(entries, [&](qsizetype i, Transport::Stored result) {
+      events.append(QStringLiteral("entry %1").arg(i));
+      stored.append(result);
+    });
+    transport.Confirm(manifest, "File\tsecond\r", [&](Transport::Status result) {
+      events.append(QStringLiteral("addition"));
+      added = result;
+    });
+    // The batch opens the pipe for reading: it is under way, the addition given.
+    int fd = -1;
+    ASSERT_TRUE(WaitFor([&] { return (fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, kEventTurn,
+                        "the batch at the pipe"));
+    EXPECT_EQ(::write(fd, piped.constData(), size_t(piped.size())), piped.size());
+    ::close(fd);
+    ASSERT_TRUE(WaitFor([&] { return stored.size() == entries.size() && added.has_value(); }, kEventTurn,
+                        "the batch and the addition told"));
+    const std::string told = events.join(u' ').toStdString();
+    for (const Transport::Stored& result : std::as_const(stored)) EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+    EXPECT_TRUE(added->Ok) << added->Error.toStdString();
+    EXPECT_EQ(ReadAll(www + QStringLiteral("/held.txt")), piped);
+    if (c.batchWritesManifest) {
+      EXPECT_EQ(events.last(), QStringLiteral("addition")) << told;
+      EXPECT_EQ(ReadAll(manifest), QByteArray("fresh heading\rFile\tsecond\r"));
+    } else {
+      EXPECT_LT(events.indexOf(QStringLiteral("addition")), events.indexOf(QStringLiteral("entry 1")))
+          << "the addition waited for the batch: " << told;
+      EXPECT_EQ(ReadAll(manifest), QByteArray("heading\rFile\tfirst\rFile\tsecond\r"));
     }
     transport.Drop();
   }
