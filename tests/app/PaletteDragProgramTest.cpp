@@ -89,6 +89,7 @@ struct Layout {
     return {};
   }
   bool HasPanelRow(const QString& caption) const { return !PanelRow(caption).isEmpty(); }
+  QRect RowValue(const QString& caption) const { return PanelRowValue(json, caption); }
   // The square of the entry whose caption is `caption`; null when the palette shows none.
   QRect Square(const QString& caption) const {
     for (const QJsonValue& e : Entries())
@@ -104,6 +105,10 @@ class Program : public claReportingProgram {
     return claReportingProgram::WaitFor([&](const QJsonObject& json) { return done(Layout{json}); }, ms);
   }
   Layout Last() { return Layout{claReportingProgram::Last()}; }
+  // The value box of the panel's row `caption` once a report shows it laid out; null if none does.
+  QRect RowValue(const QString& caption) {
+    return WaitFor([&](const Layout& l) { return !l.RowValue(caption).isNull(); }) ? Last().RowValue(caption) : QRect();
+  }
 };
 
 QByteArray ReadAll(const QString& path) {
@@ -222,6 +227,13 @@ class PaletteDragProgram : public ::testing::Test {
   // A click, then a double click at `at`, as a hand opens what lies there.
   void OpenAt(QPoint at) { Pointer(At(at).Click().Pause(500).Click(1, 2)); }
   void ClickAt(QPoint at) { Pointer(At(at).Click().Pause(300)); }
+  // A click on the value of the panel's row `caption`, once a report shows the row laid out.
+  void ClickRow(const QString& caption) {
+    const QRect value = program.RowValue(caption);
+    ASSERT_FALSE(value.isNull()) << "the row " << caption.toStdString() << " was never laid out in the panel; "
+                                 << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
+    ClickAt(value.center());
+  }
 
   // Brings the entry's square fully into the palette with the wheel; its centre on the screen.
   QPoint EntryCentre(const QString& caption) {
@@ -1006,7 +1018,7 @@ TEST_F(PaletteDragProgram, AVideoChosenInTheMediaRowSizesTheItemAndShowsItsFirst
     return l.HasPanelRow(fileRow) && l.Panel().contains(Box(l.PanelRow(fileRow)["value"]).center());
   })) << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
   Shot(QStringLiteral("xdo-media-selected"));
-  ClickAt(Box(program.Last().PanelRow(fileRow)["value"]).center());
+  ASSERT_NO_FATAL_FAILURE(ClickRow(fileRow));
 
   const quint64 main = window.id;
   const std::optional<claX11Window> dialog =
@@ -1188,7 +1200,7 @@ TEST_F(PaletteDragProgram, ADroppedMenuTakesEachTypeFromThePanelAndKeepsItsEntry
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
     return l.HasPanelRow(widthRow) && l.Panel().contains(Box(l.PanelRow(widthRow)["value"]).center());
   })) << "the main entries' section did not open; " << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
-  ClickAt(Box(program.Last().PanelRow(widthRow)["value"]).center());
+  ASSERT_NO_FATAL_FAILURE(ClickRow(widthRow));
   Key("ctrl+a");
   Type(QString::number(typed));
   Key("Return");
@@ -1267,7 +1279,7 @@ TEST_F(PaletteDragProgram, TheAnimationEditorEditsATriggerAsOneUndoStep) {
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(stepsRow); }))
       << QJsonDocument(program.Last().json).toJson().toStdString();
   Shot(QStringLiteral("xdo-animation-trigger-selected"));
-  ClickAt(Box(program.Last().PanelRow(stepsRow)["value"]).center());
+  ASSERT_NO_FATAL_FAILURE(ClickRow(stepsRow));
 
   const std::optional<claX11Window> dialog =
       session.WaitForWindow([&](const claX11Window& w) { return w.name.startsWith(Text("AnimationEditTitle")); }, 30000);
@@ -1415,7 +1427,7 @@ TEST_F(PaletteDragProgram, ASoundChosenFromAFileInTheAnimationEditorPlaysInTheEx
   const QString stepsRow = Text("AnimationPropertyAnimation");
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(stepsRow); }))
       << QJsonDocument(program.Last().json).toJson().toStdString();
-  ClickAt(Box(program.Last().PanelRow(stepsRow)["value"]).center());
+  ASSERT_NO_FATAL_FAILURE(ClickRow(stepsRow));
   const std::optional<claX11Window> dialog =
       session.WaitForWindow([&](const claX11Window& w) { return w.name.startsWith(Text("AnimationEditTitle")); }, 30000);
   ASSERT_TRUE(dialog) << program.Errors().toStdString();
@@ -1523,7 +1535,7 @@ TEST_F(PaletteDragProgram, TheProjectEntryTheTitleAndTheGroupButtonWorkFromThePa
 
   const QString urlRow = Text("ProjectPropertyPageUrl");
   ASSERT_TRUE(program.Last().HasPanelRow(urlRow));
-  ClickAt(Box(program.Last().PanelRow(urlRow)["value"]).center());
+  ASSERT_NO_FATAL_FAILURE(ClickRow(urlRow));
   Key("ctrl+a");
   Type(QStringLiteral("Example.org/"));
   Key("Return");
@@ -1541,7 +1553,7 @@ TEST_F(PaletteDragProgram, TheProjectEntryTheTitleAndTheGroupButtonWorkFromThePa
   const QString titleRow = Text("PagePropertyTitle");
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(titleRow); }))
       << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
-  ClickAt(Box(program.Last().PanelRow(titleRow)["value"]).center());
+  ASSERT_NO_FATAL_FAILURE(ClickRow(titleRow));
   Key("ctrl+a");
   Type(QStringLiteral("Opening hours"));
   Key("Return");
@@ -1565,7 +1577,7 @@ TEST_F(PaletteDragProgram, TheProjectEntryTheTitleAndTheGroupButtonWorkFromThePa
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(groupRow); }))
       << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
   Shot(QStringLiteral("xdo-two-selected"));
-  ClickAt(Box(program.Last().PanelRow(groupRow)["value"]).center());
+  ASSERT_NO_FATAL_FAILURE(ClickRow(groupRow));
   Shot(QStringLiteral("xdo-grouped"));
   const auto areaItems = [&](claProject& p) -> std::vector<claPageItem*> {
     return p.Page.size() > 1 && p.Page[1]->Area.size() > 1 ? ItemsOf(*p.Page[1]->Area[1]) : std::vector<claPageItem*>();
@@ -1759,7 +1771,7 @@ TEST_F(PaletteDragProgram, AClickOnAPageInTheListShowsThePageAndTakesTheTitleTyp
   ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(titleRow) && !l.HasSection(areaSection); }))
       << "the panel does not show the clicked page; "
       << QJsonDocument(program.Last().json["sections"].toArray()).toJson().toStdString();
-  ClickAt(Box(program.Last().PanelRow(titleRow)["value"]).center());
+  ASSERT_NO_FATAL_FAILURE(ClickRow(titleRow));
   // Keys sent before the in-place field opened would go to the panel.
   ASSERT_TRUE(program.WaitForFocus([](const QJsonObject& focus) { return focus["widget"] == QLatin1String("claPropertyField"); }))
       << "the title's field took no keys; " << QJsonDocument(program.LastFocus()).toJson().toStdString();

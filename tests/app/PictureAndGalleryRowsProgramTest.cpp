@@ -50,14 +50,6 @@ QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The value column of the open row captioned `caption`; null when no open section shows one.
-QRect RowValue(const QJsonObject& layout, const QString& caption) {
-  for (const QJsonValue& section : layout["sections"].toArray())
-    for (const QJsonValue& row : section["rows"].toArray())
-      if (row["caption"].toString() == caption) return Box(row["value"]);
-  return {};
-}
-
 bool HasSection(const QJsonObject& layout, const QString& title) {
   for (const QJsonValue& section : layout["sections"].toArray())
     if (section["title"].toString() == title) return true;
@@ -163,7 +155,7 @@ class PanelRowsProgram : public ::testing::Test {
       return {};
     }
     ClickAt(onItem);
-    if (!program.WaitFor([&](const QJsonObject& l) { return !RowValue(l, row).isNull(); })) {
+    if (!program.WaitFor([&](const QJsonObject& l) { return !PanelRowValue(l, row).isNull(); })) {
       ADD_FAILURE() << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
       return {};
     }
@@ -172,8 +164,8 @@ class PanelRowsProgram : public ::testing::Test {
 
   // A click on the value of the row captioned `row`, until the program shows a dialog.
   std::optional<claX11Window> OpenChooser(const QString& row) {
-    const QRect value = RowValue(program.Last(), row);
-    if (value.isNull()) {
+    QRect value;
+    if (!program.WaitFor([&](const QJsonObject& l) { return !(value = PanelRowValue(l, row)).isNull(); })) {
       ADD_FAILURE() << "no row " << row.toStdString() << " in "
                     << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
       return std::nullopt;
@@ -328,7 +320,7 @@ TEST_F(PanelRowsProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstBack) 
   Shot(QStringLiteral("picture-row-first"));
 
   // The row stands where the rebuilt panel put it.
-  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return !RowValue(l, fileRow).isNull(); }))
+  ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return !PanelRowValue(l, fileRow).isNull(); }))
       << "the rebuilt panel showed no file row; " << program.Errors().toStdString();
   ChooseInFileRow(second);
   if (HasFatalFailure()) return;
@@ -398,12 +390,12 @@ TEST_F(PanelRowsProgram, ASecondPictureRefitsTheItemAndCtrlZBringsTheFirstBack) 
 
   // The picture section's "Edit" row enters crop mode, whose panel says how cropping works.
   const QString editRow = Text("ContexualMenuEditContent");
-  if (!program.WaitFor([&](const QJsonObject& l) { return !RowValue(l, editRow).isNull(); }, 3000)) {
+  if (!program.WaitFor([&](const QJsonObject& l) { return !PanelRowValue(l, editRow).isNull(); }, 3000)) {
     ClickAt(onPicture);
-    ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return !RowValue(l, editRow).isNull(); }))
+    ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) { return !PanelRowValue(l, editRow).isNull(); }))
         << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
   }
-  ClickAt(RowValue(program.Last(), editRow).center());
+  ClickAt(PanelRowValue(program.Last(), editRow).center());
   const QString cropSection = Text("PicturePropertyEditPicture");
   EXPECT_TRUE(program.WaitFor([&](const QJsonObject& l) { return HasSection(l, cropSection); }))
       << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
@@ -438,10 +430,10 @@ TEST_F(PanelRowsProgram, AGalleryTakesAFoldersPicturesInNameOrderAsOneUndoStep) 
   const QString editRow = Text("ContexualMenuEditContent");
   const QPoint onGallery = OpenAndSelect(editRow);
   if (HasFailure()) return;
-  ClickAt(RowValue(program.Last(), editRow).center());
+  ClickAt(PanelRowValue(program.Last(), editRow).center());
   const QString folderRow = Text("GalleryPropertyAddFromFolder");
   ASSERT_TRUE(program.WaitFor([&](const QJsonObject& l) {
-    return HasSection(l, Text("GalleryPropertyEdit")) && !RowValue(l, folderRow).isNull();
+    return HasSection(l, Text("GalleryPropertyEdit")) && !PanelRowValue(l, folderRow).isNull();
   })) << QJsonDocument(program.Last()["sections"].toArray()).toJson().toStdString();
   Shot(QStringLiteral("gallery-editing"));
   const qint64 pid = program.Pid();

@@ -27,6 +27,20 @@ inline QRect Box(const QJsonValue& value) {
   return a.size() == 4 ? QRect(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt()) : QRect();
 }
 
+// The value box of the panel's row captioned `caption` in the report `layout`, once the row is laid
+// out inside the panel; null otherwise. A report can catch the panel between two layouts of its rows
+// (a paint elsewhere in the window while the rows are made anew, the row's field 0 px wide or less),
+// and a click at such a box lands beside the field.
+inline QRect PanelRowValue(const QJsonObject& layout, const QString& caption) {
+  for (const QJsonValue& section : layout["sections"].toArray())
+    for (const QJsonValue& row : section["rows"].toArray())
+      if (row["caption"].toString() == caption) {
+        const QRect value = Box(row["value"]);
+        return !value.isEmpty() && Box(layout["panel"]).contains(value.center()) ? value : QRect();
+      }
+  return {};
+}
+
 // The session's environment in English whatever the caller's language, with the layout reports on.
 inline QProcessEnvironment ReportingEnvironment(const claXvfbSession& session) {
   QProcessEnvironment env = session.Environment();
