@@ -84,6 +84,16 @@ QString Shown(const QStringList& items, bool paths) {
   if (items.size() > kShown) text += QStringLiteral(", … (%1)").arg(items.size());
   return text;
 }
+// Every item beside `target` named as the folders of its builds are (the trash folders among
+// them), links and files too.
+QStringList NamesBeside(const QString& target) {
+  const QFileInfo info(target);
+  const QString ownPrefix = u'.' + info.fileName() + u'.' + kStagingTag + u'-';
+  QStringList names = QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  names.removeIf([&](const QString& name) { return !name.startsWith(ownPrefix); });
+  return names;
+}
+
 }  // namespace
 
 QString claTargetLeft::Text(const QString& target) const {
@@ -116,6 +126,14 @@ QString claTargetLeft::Text(const QString& target) const {
 }
 
 claTargetLeft claTargetSettling::RemoveStale(const QString& target) {
+  // Nothing of a build beside the target and no run's mark in it, nothing to settle: its lock is
+  // not taken at all, so a run of the target that begins meanwhile never waits for a settling,
+  // and no lock file stands beside a target that no run writes. A folder or mark made after this
+  // look is a live run's, which nothing here may touch.
+  struct stat mark {};
+  if (NamesBeside(target).isEmpty() &&
+      ::lstat(QFile::encodeName(QDir(target).filePath(claTargetLock::MarkName)).constData(), &mark) != 0)
+    return {};
   // Under the target's lock: a run that holds it settles what it finds itself, and a settling
   // beside its move would put earlier files back among the ones it places.
   claTargetLock lock(target, claTargetLock::Kind::Settle);
@@ -144,14 +162,8 @@ claTargetLeft claTargetSettling::SettleAll(const QString& target, bool held) {
   const QDir parent(info.absolutePath());
   const Handle parentFd(::open(QFile::encodeName(parent.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parentFd.Open() || targetName.isEmpty()) return left;
-  const QString ownPrefix = u'.' + targetName + u'.' + kStagingTag + u'-';
   const QString trashPrefix = u'.' + targetName + u'.' + kTrashTag + u'-';
-  // Every item named as the folders of builds of this target are, links and files among them.
-  const auto beside = [&] {
-    QStringList names = parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.removeIf([&](const QString& name) { return !name.startsWith(ownPrefix); });
-    return names;
-  };
+  const auto beside = [&] { return NamesBeside(target); };
   const auto ownFolder = [&](const QString& name) {
     struct stat status {};
     return StatAt(parentFd.Fd(), QFile::encodeName(name), &status) && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();

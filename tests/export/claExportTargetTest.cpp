@@ -49,6 +49,7 @@
 #include <cstring>
 #include <string>
 #include <cstdlib>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -2977,6 +2978,64 @@ TEST(ExportTarget, NoEndOfARunLeavesAMarkInTheFolder) {
     EXPECT_TRUE(export_.HoldsOnlyThisSite()) << "the mark made the folder somebody else's";
   }
   EXPECT_TRUE(MarksIn(empty).isEmpty()) << MarksIn(empty).join(u' ').toStdString();
+}
+
+// The settling of an ended run's target takes the target's lock only where that run left
+// something to settle: beside a target it left nothing of, no lock file is ever made, so a build
+// of the target beginning then never waits and nothing of the settling stands beside the folder.
+TEST(ExportTarget, ASettlingTakesTheLockOnlyWhereARunLeftSomething) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  std::fflush(nullptr);
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const QByteArray goneRecord = "Solvanto build\npid\t" + QByteArray::number(qint64(gone)) + "\nhost\tx\nsince\t2026-01-01T00:00:00Z\nmark\tgone\nrun\tgone\n";
+  const struct {
+    const char* name;
+    std::function<void(const QString& target)> leave;  // what the ended run left, from a built folder
+    bool locks;                                        // whether the settling takes the lock
+  } rows[] = {
+      {"nothing: its build ended whole", [](const QString&) {}, false},
+      {"its build folders, killed in its move",
+       [](const QString& target) { ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed); }, true},
+      {"its mark in the folder",
+       [&](const QString& target) {
+         QFile mark(QDir(target).filePath(claTargetLock::MarkName));
+         ASSERT_TRUE(mark.open(QIODevice::WriteOnly) && mark.write(goneRecord) == goneRecord.size());
+       },
+       true},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("t%1/site").arg(n++));
+    ASSERT_TRUE(Export(target, kOldSite));
+    const Tree old = Snapshot(target);
+    row.leave(target);
+    ASSERT_FALSE(HasFatalFailure());
+    // Every name made or opened beside the target while it is settled, as the kernel tells them.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(QFileInfo(target).absolutePath()).constData(), IN_CREATE | IN_OPEN), 0);
+    claTargetSettling::RemoveStale(target);
+    QStringList touched;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0) touched.append(QFile::decodeName(event->name));
+        at += sizeof(inotify_event) + event->len;
+      }
+    EXPECT_EQ(touched.contains(QFileInfo(LockBeside(target)).fileName()), row.locks) << touched.join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(LockBeside(target)));
+    EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+    EXPECT_TRUE(MarksIn(target).isEmpty()) << MarksIn(target).join(u' ').toStdString();
+    EXPECT_EQ(Snapshot(target), old);
+  }
 }
 
 // The folder is replaced while its build runs (moved away, another made at its place): the mark
