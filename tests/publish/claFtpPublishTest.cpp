@@ -993,6 +993,7 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
                                            QStringList{"--refuse-in-a-row", c.point, c.from, QString::number(c.count), c.kind});
       QStringList taken;
       claRecordingWindow window = TrustingWindow();
+      const claPrintOnFailure met([&] { return RunTimeline(window, *server); });
       const auto client = PublishTaking(window, taken);
       ASSERT_TRUE(window.finished) << Protocol(window);
       const QStringList served = QString::fromUtf8(ReadAll(log)).split(u'\n');

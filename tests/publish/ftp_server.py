@@ -14,7 +14,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--fault-appe WHO N KIND] [--no-data-for N FROM POINT]
               [--refuse-in-a-row POINT FROM COUNT KIND] [--log-login-times]
               [--passive-ports FIRST-LAST] [--masquerade ADDRESS] [--no-dates]
-              [--silent-data-at N KIND]
+              [--silent-data-at N KIND] [--timed-log LOGFILE]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -155,6 +155,11 @@ and then never again, as pyftpdlib does when the TLS layer of a data connection 
 takes the data connection and closes it at once, "hold" never takes it (its TLS handshake is never
 answered). "SILENT DATA KIND PATH" goes to LOGFILE: a store whose final reply never comes.
 
+--timed-log appends to LOGFILE what LOGFILE of --log gets, and every control connection's opening,
+commands, replies and close, each line led by the server's monotonic clock in milliseconds (the
+clock a test's own stamps read) and, for a connection's own lines, "[N]" (counted from 1 as they
+came): what a failing test prints, so that it says what waited on what.
+
 --log-login-times appends "LOGIN AT MS" for every login let in, MS the server's monotonic clock in
 milliseconds: how close together the logins came.
 """
@@ -219,6 +224,7 @@ p.add_argument("--passive-ports")
 p.add_argument("--masquerade")
 p.add_argument("--no-dates", action="store_true")
 p.add_argument("--silent-data-at", nargs=2)
+p.add_argument("--timed-log")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -230,7 +236,30 @@ if a.tls:
     from pyftpdlib.handlers import TLS_FTPHandler
     base = TLS_FTPHandler
 
-log = open(a.log, "a", buffering=1) if a.log else None
+timed = open(a.timed_log, "a", buffering=1) if a.timed_log else None
+
+
+def stamp(text, connection=0):
+    """`text` (one or more lines) in the timed log, each line led by the time and the connection."""
+    if not timed:
+        return
+    lead = "%d " % int(time.monotonic() * 1000) + ("[%d] " % connection if connection else "")
+    timed.write("".join(lead + line + "\n" for line in text.rstrip("\n").split("\n")))
+
+
+class Log:
+    """The command log, each line also stamped in the timed log."""
+
+    def __init__(self, path):
+        self._file = open(path, "a", buffering=1)
+
+    def write(self, text, stamped=True):
+        self._file.write(text)
+        if stamped:
+            stamp(text)
+
+
+log = Log(a.log) if a.log else None
 rounds = open(a.rounds, "a", buffering=1) if a.rounds else None
 connections = [0]
 connections_seen = [0]
@@ -316,6 +345,7 @@ class Handler(base):
             self._available_facts = [fact for fact in self._available_facts if fact != "modify"]
         connections_seen[0] += 1
         self._counted = connections_seen[0]
+        stamp("connection opened", self._counted)
         logins_pending.add(id(self))
         if log and a.log_sessions:
             log.write("OPENED %d\n" % self._counted)
@@ -332,13 +362,15 @@ class Handler(base):
         return super().handle_timeout()
 
     def pre_process_command(self, line, cmd, arg):
+        stamp("-> " + ("PASS ****" if cmd == "PASS" else line), self._counted)
         if rounds:
             if not self._number:
                 connections[0] += 1
                 self._number = connections[0]
             rounds.write("%d %d %s\n" % (self._number, 0 if self._owed else 1, cmd))
         if log:
-            log.write(("PASS ****" if cmd == "PASS" else (cmd + (" " + arg if arg else ""))) + "\n")
+            # Stamped above, with its connection.
+            log.write(("PASS ****" if cmd == "PASS" else (cmd + (" " + arg if arg else ""))) + "\n", stamped=False)
         if self._endless and log:
             log.write("DURING ENDLESS REPLY " + cmd + "\n")
         if self._closes_after_reply or self._endless:
@@ -475,6 +507,7 @@ class Handler(base):
     _endless = 0  # lines of the endless reply sent
 
     def respond(self, resp, *args, **kwargs):
+        stamp("<- " + resp, self._counted)
         result = super().respond(resp, *args, **kwargs)
         if self._close_after_final and resp[:1] in "2345" and not self._closes_after_reply:
             if log:
@@ -510,6 +543,7 @@ class Handler(base):
         self.ioloop.call_later(0.005, self._more_endless)
 
     def on_disconnect(self):
+        stamp("connection closed", self._counted)
         logins_pending.discard(id(self))
         if self._endless and log:
             log.write("ENDLESS LINES %d\n" % self._endless)
