@@ -333,14 +333,15 @@ class claRecordingWindow : public claPublishWindowServerParent {
 // The client's protocol and the server's timed log of one run in one order, times in seconds from
 // the first line: on a failure, what waited on what ("client" lines carry the lane's mark, "server"
 // lines the connection's number).
-inline std::string RunTimeline(const claRecordingWindow& window, const claPyFtpd& server) {
+// `untimed`: a server log of its own form (vsftpd's stamps its lines itself), printed after.
+inline std::string RunTimeline(const claRecordingWindow& window, const QString& timedLog, const QString& untimed = {}) {
   struct Line {
     qint64 ms;
     QString text;
   };
   std::vector<Line> all;
   for (const QString& line : window.timedProtocol) all.push_back({line.section(u' ', 0, 0).toLongLong(), "client " + line.section(u' ', 1)});
-  for (const QString& line : QString::fromUtf8(ReadAll(server.TimedLog)).split(u'\n', Qt::SkipEmptyParts))
+  for (const QString& line : QString::fromUtf8(ReadAll(timedLog)).split(u'\n', Qt::SkipEmptyParts))
     all.push_back({line.section(u' ', 0, 0).toLongLong(), "server " + line.section(u' ', 1)});
   std::stable_sort(all.begin(), all.end(), [](const Line& a, const Line& b) { return a.ms < b.ms; });
   std::string out;
@@ -352,8 +353,10 @@ inline std::string RunTimeline(const claRecordingWindow& window, const claPyFtpd
     out += line.text.toStdString();
     out += '\n';
   }
+  if (!untimed.isEmpty()) out += "---- the server's log ----\n" + ReadAll(untimed).toStdString();
   return out;
 }
+inline std::string RunTimeline(const claRecordingWindow& window, const claPyFtpd& server) { return RunTimeline(window, server.TimedLog); }
 
 // Prints `what` once it goes out of scope if the running test failed meanwhile (an ASSERT's
 // return included): a failed row says what it met, a passing one prints nothing.
