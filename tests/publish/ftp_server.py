@@ -153,7 +153,9 @@ to LOGFILE for the first one held, "LANE PASV RELEASED" (with " UNMET" after the
 --silent-data-at answers the N-th STOR (counted from 1 over every control connection) with "150"
 and then never again, as pyftpdlib does when the TLS layer of a data connection fails: "close"
 takes the data connection and closes it at once, "hold" never takes it (its TLS handshake is never
-answered). "SILENT DATA KIND PATH" goes to LOGFILE: a store whose final reply never comes.
+answered), "close-first" closes it and sends the 150 only once the client has closed its side too
+(its data connection had ended before the 150 came). "SILENT DATA KIND PATH" goes to LOGFILE: a
+store whose final reply never comes.
 
 --timed-log appends to LOGFILE what LOGFILE of --log gets, and every control connection's opening,
 commands, replies and close, each line led by the server's monotonic clock in milliseconds (the
@@ -585,6 +587,9 @@ class Handler(base):
         kind = a.silent_data_at[1]
         if log:
             log.write("SILENT DATA %s %s\n" % (kind, os.path.relpath(file, a.root)))
+        if kind == "close-first":
+            self._close_data_first()
+            return True
         acceptor = self._dtp_acceptor
         self._dtp_acceptor = None
         if acceptor is not None:
@@ -617,6 +622,69 @@ class Handler(base):
                 self._silent_listener = listener
         self.respond("150 File status okay. About to open data connection.")
         return True
+
+    def _close_data_first(self):
+        """Ends the data connection (taken now, or waited for), then answers 150 once the client
+        has closed its side: the client has met the end before the 150, which nothing follows."""
+        acceptor = self._dtp_acceptor
+        self._dtp_acceptor = None
+        channel = self.data_channel
+        self.data_channel = None
+        listener = None
+        if channel is not None:
+            channel.del_channel()
+            conn = channel.socket
+        else:
+            conn = None
+            if acceptor is not None:
+                acceptor.del_channel()
+                for task in getattr(acceptor, "_tasks", []):
+                    task.cancel()
+                listener = acceptor.socket
+                listener.setblocking(False)
+
+        def answer():
+            if not self._closed:
+                self.respond("150 File status okay. About to open data connection.")
+
+        def closed_by_client(sock):
+            try:
+                more = sock.recv(65536)
+            except BlockingIOError:
+                more = None
+            except OSError:
+                more = b""
+            if more == b"":
+                sock.close()
+                answer()
+            elif not self._closed:
+                self.ioloop.call_later(0.01, lambda: closed_by_client(sock))
+
+        def end(sock):
+            sock.setblocking(False)
+            try:
+                sock.shutdown(socket.SHUT_WR)
+            except OSError:
+                pass
+            closed_by_client(sock)
+
+        def take():
+            try:
+                taken, _ = listener.accept()
+            except (BlockingIOError, OSError):
+                taken = None
+            if taken is not None:
+                listener.close()
+                end(taken)
+            elif not self._closed:
+                self.ioloop.call_later(0.01, take)
+
+        if conn is not None:
+            end(conn)
+        elif listener is not None:
+            take()
+        else:
+            answer()
 
     def ftp_STOR(self, file, mode="w"):
         if self._silent_data(file, mode):
