@@ -51,6 +51,17 @@ class PublishRun : public ::testing::Test {
     uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
   }
 
+  // Four files, each reaching the confirmations' budget, as the span.
+  void ListLargeFiles() {
+    QStringList files;
+    for (int i = 1; i <= 4; ++i) {
+      files.append(QStringLiteral("media/p%1.bin").arg(i));
+      site.Write(files.last(), QByteArray(5000, char('a' + i)));
+    }
+    site.Finish();
+    ListSpan(files);
+  }
+
   // The list of a run with lanes: the updating twin, the probe, the folder "media/", the build's
   // `files` in that order, and the final manifest last.
   void ListSpan(const QStringList& files) {
@@ -736,13 +747,7 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
 // addition frees both lanes; the first check told alone would hold the second lane a whole
 // addition more.
 TEST_F(PublishRun, StoresThatEndTogetherAreConfirmedByOneAddition) {
-  QStringList files;
-  for (int i = 1; i <= 4; ++i) {
-    files.append(QStringLiteral("media/p%1.bin").arg(i));
-    site.Write(files.last(), QByteArray(5000, char('a' + i)));
-  }
-  site.Finish();
-  ListSpan(files);
+  ListLargeFiles();
   const qsizetype final = uploads.Count();
   claPublishRun run(uploads);
   run.Begin();
@@ -790,13 +795,7 @@ TEST_F(PublishRun, StoresThatEndTogetherAreConfirmedByOneAddition) {
 // addition left in place would keep the port the addition lacks, the run's connection refused
 // login after login.
 TEST_F(PublishRun, ALaneWaitingOnTheRunLeavesForItsRefusedConnection) {
-  QStringList files;
-  for (int i = 1; i <= 4; ++i) {
-    files.append(QStringLiteral("media/p%1.bin").arg(i));
-    site.Write(files.last(), QByteArray(5000, char('a' + i)));
-  }
-  site.Finish();
-  ListSpan(files);
+  ListLargeFiles();
   const qsizetype final = uploads.Count();
   const struct Row {
     const char* name;

@@ -590,17 +590,10 @@ class Handler(base):
         if kind == "close-first":
             self._close_data_first()
             return True
-        acceptor = self._dtp_acceptor
-        self._dtp_acceptor = None
-        if acceptor is not None:
-            # The listener stays open, so that the client's connection is taken by the kernel
-            # (and, with "close", closed here), but no transfer is ever made of it.
-            acceptor.del_channel()
-            # Nor does its own time-out (pyftpdlib's 421 after 30 s) end the wait.
-            for task in getattr(acceptor, "_tasks", []):
-                task.cancel()
-            listener = acceptor.socket
-            listener.setblocking(False)
+        # The listener stays open, so that the client's connection is taken by the kernel (and,
+        # with "close", closed here), but no transfer is ever made of it.
+        listener = self._passive_listener()
+        if listener is not None:
             kept = []
 
             def take():
@@ -623,11 +616,23 @@ class Handler(base):
         self.respond("150 File status okay. About to open data connection.")
         return True
 
+    def _passive_listener(self):
+        """The passive port's listening socket, taken from pyftpdlib (non-blocking), or None."""
+        acceptor = self._dtp_acceptor
+        self._dtp_acceptor = None
+        if acceptor is None:
+            return None
+        acceptor.del_channel()
+        # Nor does its own time-out (pyftpdlib's 421 after 30 s) end the wait.
+        for task in getattr(acceptor, "_tasks", []):
+            task.cancel()
+        listener = acceptor.socket
+        listener.setblocking(False)
+        return listener
+
     def _close_data_first(self):
         """Ends the data connection (taken now, or waited for), then answers 150 once the client
         has closed its side: the client has met the end before the 150, which nothing follows."""
-        acceptor = self._dtp_acceptor
-        self._dtp_acceptor = None
         channel = self.data_channel
         self.data_channel = None
         listener = None
@@ -636,12 +641,7 @@ class Handler(base):
             conn = channel.socket
         else:
             conn = None
-            if acceptor is not None:
-                acceptor.del_channel()
-                for task in getattr(acceptor, "_tasks", []):
-                    task.cancel()
-                listener = acceptor.socket
-                listener.setblocking(False)
+            listener = self._passive_listener()
 
         def answer():
             if not self._closed:
