@@ -859,6 +859,10 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
         if (mData->IsOpen() && !mData->Connected()) {
           StartReplyTimeout();
           mDataDue = true;
+        } else if (!mData->IsOpen()) {
+          // The data connection ended before this reply came (its end started the time-out this
+          // reply stopped): nothing more moves, and only the final reply is due.
+          StartReplyTimeout();
         }
       }
       return;

@@ -874,8 +874,12 @@ bool claPublishRun::LaneStored(int lane, claSolvantoInfoFile* local) {
 }
 
 int claPublishRun::IdleLaneRefused() {
-  if (!mLanesOpened || mIdleLanes.empty()) return 0;
-  const int lane = mIdleLanes.back();
+  // A lane held for the next addition waits on the run as an idle one does, its connection and
+  // any passive port it asked for ahead unused; left in place it may hold the very port that
+  // addition lacks. An idle lane goes first: the held one's files are named sooner once it is free.
+  const std::vector<int>& waiting = !mIdleLanes.empty() ? mIdleLanes : mHeldLanes;
+  if (!mLanesOpened || waiting.empty()) return 0;
+  const int lane = waiting.back();
   TakeOut(lane);
   mLanesCapped = true;
   HostRefused(true);

@@ -377,9 +377,9 @@ class claPublishRun {
   bool LaneStored(int lane, claSolvantoInfoFile* local);
   // The server refused the lane a data connection before any file: one connection too many.
   void LaneRefused(int lane);
-  // The server refused the run's own connection as one too many: an idle lane leaves the book in
-  // its place (the count stays lowered, as for a lane refused), its number answered for the client
-  // to end it; 0 when no lane is idle.
+  // The server refused the run's own connection as one too many: a lane that waits on the run
+  // (idle, else held for the next addition) leaves the book in its place (the count stays lowered,
+  // as for a lane refused), its number answered for the client to end it; 0 when none waits.
   int IdleLaneRefused();
   // How a lane that was in the run's folder ended. Failed: as the same failure on the run's
   // connection would fail the run (a file refused for good, the user's stop). Lost: its

@@ -2893,8 +2893,14 @@ TEST_F(CommandLine, AFrozenSftpServerEndsTheRunAtOneReplyTimeOut) {
     EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Socket error"))) << outcome.errors.toStdString();
     const bool left = QFile::exists(probe);
     if (stop.probeLeft) EXPECT_TRUE(left);
-    EXPECT_EQ(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft"))), left)
-        << outcome.errors.toStdString();
+    // A probe on the server is always named. One whose upload had begun as the server stopped (a
+    // busy machine stops it later than the step it waited for) may be there or not: only such a
+    // one is named without being there.
+    const bool named = outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft")));
+    const bool probeBegun =
+        outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishStatusUploading"), QStringLiteral("solvantoServerCheck")));
+    if (left) EXPECT_TRUE(named) << outcome.errors.toStdString();
+    else if (named) EXPECT_TRUE(probeBegun) << "a probe named as left that never went\n" << outcome.errors.toStdString();
     EXPECT_FALSE(outcome.errors.contains(QStringLiteral("The server check file was removed."))) << outcome.errors.toStdString();
   }
 }

@@ -993,6 +993,7 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
                                            QStringList{"--refuse-in-a-row", c.point, c.from, QString::number(c.count), c.kind});
       QStringList taken;
       claRecordingWindow window = TrustingWindow();
+      const claPrintOnFailure met([&] { return RunTimeline(window, *server); });
       const auto client = PublishTaking(window, taken);
       ASSERT_TRUE(window.finished) << Protocol(window);
       const QStringList served = QString::fromUtf8(ReadAll(log)).split(u'\n');
@@ -1030,14 +1031,15 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
 
 // A server that takes a store (its 150) and then drops the data connection without a word, or
 // never takes it (its TLS handshake unanswered), as pyftpdlib does when a data connection's TLS
-// layer fails: the store's final reply never comes, and the wait for it ends within the reply
-// time-out like any other. The file goes again over a new connection and the site arrives.
+// layer fails, or drops it before its 150 comes: the store's final reply never comes, and the
+// wait for it ends within the reply time-out like any other. The file goes again over a new
+// connection and the site arrives.
 TEST_P(FtpPublish, AStoreWhoseDataConnectionIsDroppedSilentlyEndsWithinTheReplyTime) {
   MakeSite();
   connections = 1;
   // Short, so that each case's wait is seconds; long beside a server that answers at once.
   replyTimeoutMs = 2000;
-  for (const char* kind : {"close", "hold"}) {
+  for (const char* kind : {"close", "hold", "close-first"}) {
     SCOPED_TRACE(kind);
     server.reset();
     QDir(remote).removeRecursively();
@@ -1046,6 +1048,7 @@ TEST_P(FtpPublish, AStoreWhoseDataConnectionIsDroppedSilentlyEndsWithinTheReplyT
     // The third store: past the updating twin and the probe, the site's first file.
     server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--silent-data-at", "3", kind});
     claRecordingWindow window = TrustingWindow();
+    const claPrintOnFailure met([&] { return RunTimeline(window, *server); });
     ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
     EXPECT_EQ(QString::fromUtf8(ReadAll(log)).count(QStringLiteral("SILENT DATA ") + QLatin1String(kind)), 1)
         << "the server's silence was not met";

@@ -51,6 +51,17 @@ class PublishRun : public ::testing::Test {
     uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
   }
 
+  // Four files, each reaching the confirmations' budget, as the span.
+  void ListLargeFiles() {
+    QStringList files;
+    for (int i = 1; i <= 4; ++i) {
+      files.append(QStringLiteral("media/p%1.bin").arg(i));
+      site.Write(files.last(), QByteArray(5000, char('a' + i)));
+    }
+    site.Finish();
+    ListSpan(files);
+  }
+
   // The list of a run with lanes: the updating twin, the probe, the folder "media/", the build's
   // `files` in that order, and the final manifest last.
   void ListSpan(const QStringList& files) {
@@ -736,13 +747,7 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
 // addition frees both lanes; the first check told alone would hold the second lane a whole
 // addition more.
 TEST_F(PublishRun, StoresThatEndTogetherAreConfirmedByOneAddition) {
-  QStringList files;
-  for (int i = 1; i <= 4; ++i) {
-    files.append(QStringLiteral("media/p%1.bin").arg(i));
-    site.Write(files.last(), QByteArray(5000, char('a' + i)));
-  }
-  site.Finish();
-  ListSpan(files);
+  ListLargeFiles();
   const qsizetype final = uploads.Count();
   claPublishRun run(uploads);
   run.Begin();
@@ -782,6 +787,64 @@ TEST_F(PublishRun, StoresThatEndTogetherAreConfirmedByOneAddition) {
   EXPECT_TRUE(run.AdditionConfirmed());
   EXPECT_EQ(run.LaneBook(first->Lane).HoldUntil, 0);
   EXPECT_EQ(run.LaneBook(second->Lane).HoldUntil, 0) << "one addition frees both lanes";
+}
+
+// A host short of passive ports refuses the run's own connection one: a lane that waits on the
+// run, with its connection (and any passive port it asked for ahead) idle, leaves in its place,
+// whether it waits for work or for the addition that names its files. A lane held for that
+// addition left in place would keep the port the addition lacks, the run's connection refused
+// login after login.
+TEST_F(PublishRun, ALaneWaitingOnTheRunLeavesForItsRefusedConnection) {
+  ListLargeFiles();
+  const qsizetype final = uploads.Count();
+  const struct Row {
+    const char* name;
+    bool stored;  // the lanes stored a file each, and are held for its addition
+  } rows[] = {{"idle, logged in", false}, {"held for the addition", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    claPublishRun run(uploads);
+    run.Begin();
+    run.PlanConfirmations(&site.manifest);
+    run.PlanLanes(2, &site.manifest);
+    qsizetype pos = 0;
+    for (int step = 0; step < 4; ++step) {
+      const claPublishRun::Walk walk = run.WalkOn(pos, true, &site.manifest);
+      pos = walk.Pos;
+      if (walk.OpenLanes)
+        for (int n = 1; n <= run.LanesStarted(); ++n) run.LaneReady(n);
+    }
+    ASSERT_EQ(pos, final);
+    QList<qsizetype> stored;
+    if (row.stored) {
+      ASSERT_TRUE(run.BeginHandOut());
+      const auto first = run.NextAssignment(&site.manifest);
+      const auto second = run.NextAssignment(&site.manifest);
+      run.EndHandOut();
+      ASSERT_TRUE(first && second);
+      stored = {first->Pos, second->Pos};
+      for (const int lane : {first->Lane, second->Lane}) {
+        run.LaneStored(lane, &site.manifest);
+        run.LaneReady(lane);
+        ASSERT_GT(run.LaneBook(lane).HoldUntil, 0);
+      }
+      ASSERT_TRUE(run.AdditionDue());
+    }
+    const int left = run.IdleLaneRefused();
+    ASSERT_GT(left, 0) << "no lane left for the refused connection";
+    EXPECT_TRUE(run.LaneBook(left).Ended);
+    EXPECT_EQ(run.HostTook(), 2) << "the run's own connection and the lane that stays";
+    const int other = left == 1 ? 2 : 1;
+    EXPECT_FALSE(run.LaneBook(other).Ended);
+    if (!row.stored) continue;
+    // The addition still names both files, and frees the lane that stays.
+    ASSERT_EQ(run.StepAt(final, &site.manifest, false).Kind, claPublishRun::Step::Confirm);
+    for (const qsizetype file : stored)
+      EXPECT_TRUE(run.Addition().contains(uploads.Remote(file).toUtf8())) << uploads.Remote(file).toStdString();
+    run.AdditionUp();
+    EXPECT_TRUE(run.AdditionConfirmed());
+    EXPECT_EQ(run.LaneBook(other).HoldUntil, 0);
+  }
 }
 
 TEST_F(PublishWalk, AHeldLaneWaitsForTheAdditionAndGivesItsReservedFileBack) {

@@ -20,12 +20,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "JobTestSupport.h"
 #include "claCreateWebsite.h"
@@ -135,6 +139,14 @@ inline QString UnmarkedLine(const QString& line, QString* lane = nullptr) {
   return m.hasMatch() ? line.mid(m.capturedLength()) : line;
 }
 
+// The monotonic clock in milliseconds: the one ftp_server.py's timed log reads, so that the
+// client's lines and the server's fall into one order.
+inline qint64 claMonotonicMs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 class claPyFtpd {
  public:
   claPyFtpd(const QString& root, const QString& log, const QString& tlsPem = {}, quint16 port = 0,
@@ -148,6 +160,11 @@ class claPyFtpd {
                      QStringLiteral("--log"), log};
     if (!tlsPem.isEmpty()) args << QStringLiteral("--tls") << tlsPem;
     if (port) args << QStringLiteral("--port") << QString::number(port);
+    if (!log.isEmpty()) {
+      TimedLog = log + QStringLiteral(".timed");
+      QFile::remove(TimedLog);
+      args << QStringLiteral("--timed-log") << TimedLog;
+    }
     args << faults;
     mProcess.Start(python, args);
     EXPECT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, kServerStart, "the stand-in server's port file")) << mProcess.Output().toStdString();
@@ -157,6 +174,9 @@ class claPyFtpd {
   static QString User() { return QStringLiteral("site"); }
   static QString Password() { return QStringLiteral("pw&secret=ä"); }
   quint16 Port = 0;
+  // Every connection's commands and replies and the command log's lines, each led by the
+  // monotonic time in milliseconds and the connection's number (ftp_server.py --timed-log).
+  QString TimedLog;
   claTestProcess mProcess;
 };
 
@@ -271,8 +291,12 @@ class claRecordingWindow : public claPublishWindowServerParent {
     finishedOk = ok;
   }
   std::function<void(const QString&)> onProtocol;
+  // Every protocol line of the window's life, led by the monotonic time in milliseconds (the
+  // protocol itself is cleared by tests between steps).
+  QStringList timedProtocol;
   void tcpServer_ProtocolMessage(const QString& line) override {
     protocol.append(line);
+    timedProtocol.append(QString::number(claMonotonicMs()) + u' ' + line);
     if (onProtocol) onProtocol(line);
   }
   // Called as the client reports it, before the client goes on.
@@ -304,6 +328,57 @@ class claRecordingWindow : public claPublishWindowServerParent {
   void tcpServer_CheckServer() override { ++checkServer; }
   int errors = 0;  // connection errors the window would show
   void tcpServer_Error() override { ++errors; }
+};
+
+// The client's protocol and the server's timed log of one run in one order, times in seconds from
+// the first line: on a failure, what waited on what ("client" lines carry the lane's mark, "server"
+// lines the connection's number).
+// `untimed`: a server log of its own form (vsftpd's stamps its lines itself), printed after.
+inline std::string RunTimeline(const claRecordingWindow& window, const QString& timedLog, const QString& untimed = {}) {
+  struct Line {
+    qint64 ms;
+    QString text;
+  };
+  std::vector<Line> all;
+  for (const QString& line : window.timedProtocol) all.push_back({line.section(u' ', 0, 0).toLongLong(), "client " + line.section(u' ', 1)});
+  for (const QString& line : QString::fromUtf8(ReadAll(timedLog)).split(u'\n', Qt::SkipEmptyParts))
+    all.push_back({line.section(u' ', 0, 0).toLongLong(), "server " + line.section(u' ', 1)});
+  std::stable_sort(all.begin(), all.end(), [](const Line& a, const Line& b) { return a.ms < b.ms; });
+  std::string out;
+  const qint64 first = all.empty() ? 0 : all.front().ms;
+  for (const Line& line : all) {
+    char at[32];
+    std::snprintf(at, sizeof at, "%9.3f ", double(line.ms - first) / 1000.0);
+    out += at;
+    out += line.text.toStdString();
+    out += '\n';
+  }
+  if (!untimed.isEmpty()) out += "---- the server's log ----\n" + ReadAll(untimed).toStdString();
+  return out;
+}
+inline std::string RunTimeline(const claRecordingWindow& window, const claPyFtpd& server) { return RunTimeline(window, server.TimedLog); }
+
+// Prints `what` once it goes out of scope if the running test failed meanwhile (an ASSERT's
+// return included): a failed row says what it met, a passing one prints nothing.
+class claPrintOnFailure {
+ public:
+  explicit claPrintOnFailure(std::function<std::string()> what) : mWhat(std::move(what)), mFailedBefore(Failures()) {}
+  ~claPrintOnFailure() {
+    if (Failures() > mFailedBefore) std::fprintf(stderr, "---- what the failed run met ----\n%s---- end ----\n", mWhat().c_str());
+  }
+  claPrintOnFailure(const claPrintOnFailure&) = delete;
+  claPrintOnFailure& operator=(const claPrintOnFailure&) = delete;
+
+ private:
+  static int Failures() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) return 0;
+    int failures = 0;
+    for (int i = 0; i < test->result()->total_part_count(); ++i) failures += test->result()->GetTestPartResult(i).failed() ? 1 : 0;
+    return failures;
+  }
+  std::function<std::string()> mWhat;
+  int mFailedBefore;
 };
 
 // The window's steps before a connection: Initalize, then the server, the login and the TLS wish.

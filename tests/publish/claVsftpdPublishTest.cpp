@@ -292,6 +292,7 @@ TEST(Vsftpd, ANarrowPassiveRangeLowersTheCountAndTheSiteArrives) {
       claVsftpd server(remote, temp.path(), 0,
                        QStringLiteral("ssl_enable=NO\npasv_min_port=%1\npasv_max_port=%2\n").arg(first).arg(first + ports - 1).toUtf8());
       claRecordingWindow window;
+      const claPrintOnFailure met([&] { return RunTimeline(window, {}, server.Log); });
       claPublishWindowServer client;
       PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), false);
       client.Connections = connections;

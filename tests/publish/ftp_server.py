@@ -14,7 +14,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--fault-appe WHO N KIND] [--no-data-for N FROM POINT]
               [--refuse-in-a-row POINT FROM COUNT KIND] [--log-login-times]
               [--passive-ports FIRST-LAST] [--masquerade ADDRESS] [--no-dates]
-              [--silent-data-at N KIND]
+              [--silent-data-at N KIND] [--timed-log LOGFILE]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -153,7 +153,14 @@ to LOGFILE for the first one held, "LANE PASV RELEASED" (with " UNMET" after the
 --silent-data-at answers the N-th STOR (counted from 1 over every control connection) with "150"
 and then never again, as pyftpdlib does when the TLS layer of a data connection fails: "close"
 takes the data connection and closes it at once, "hold" never takes it (its TLS handshake is never
-answered). "SILENT DATA KIND PATH" goes to LOGFILE: a store whose final reply never comes.
+answered), "close-first" closes it and sends the 150 only once the client has closed its side too
+(its data connection had ended before the 150 came). "SILENT DATA KIND PATH" goes to LOGFILE: a
+store whose final reply never comes.
+
+--timed-log appends to LOGFILE what LOGFILE of --log gets, and every control connection's opening,
+commands, replies and close, each line led by the server's monotonic clock in milliseconds (the
+clock a test's own stamps read) and, for a connection's own lines, "[N]" (counted from 1 as they
+came): what a failing test prints, so that it says what waited on what.
 
 --log-login-times appends "LOGIN AT MS" for every login let in, MS the server's monotonic clock in
 milliseconds: how close together the logins came.
@@ -219,6 +226,7 @@ p.add_argument("--passive-ports")
 p.add_argument("--masquerade")
 p.add_argument("--no-dates", action="store_true")
 p.add_argument("--silent-data-at", nargs=2)
+p.add_argument("--timed-log")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -230,7 +238,30 @@ if a.tls:
     from pyftpdlib.handlers import TLS_FTPHandler
     base = TLS_FTPHandler
 
-log = open(a.log, "a", buffering=1) if a.log else None
+timed = open(a.timed_log, "a", buffering=1) if a.timed_log else None
+
+
+def stamp(text, connection=0):
+    """`text` (one or more lines) in the timed log, each line led by the time and the connection."""
+    if not timed:
+        return
+    lead = "%d " % int(time.monotonic() * 1000) + ("[%d] " % connection if connection else "")
+    timed.write("".join(lead + line + "\n" for line in text.rstrip("\n").split("\n")))
+
+
+class Log:
+    """The command log, each line also stamped in the timed log."""
+
+    def __init__(self, path):
+        self._file = open(path, "a", buffering=1)
+
+    def write(self, text, stamped=True):
+        self._file.write(text)
+        if stamped:
+            stamp(text)
+
+
+log = Log(a.log) if a.log else None
 rounds = open(a.rounds, "a", buffering=1) if a.rounds else None
 connections = [0]
 connections_seen = [0]
@@ -316,6 +347,7 @@ class Handler(base):
             self._available_facts = [fact for fact in self._available_facts if fact != "modify"]
         connections_seen[0] += 1
         self._counted = connections_seen[0]
+        stamp("connection opened", self._counted)
         logins_pending.add(id(self))
         if log and a.log_sessions:
             log.write("OPENED %d\n" % self._counted)
@@ -332,13 +364,15 @@ class Handler(base):
         return super().handle_timeout()
 
     def pre_process_command(self, line, cmd, arg):
+        stamp("-> " + ("PASS ****" if cmd == "PASS" else line), self._counted)
         if rounds:
             if not self._number:
                 connections[0] += 1
                 self._number = connections[0]
             rounds.write("%d %d %s\n" % (self._number, 0 if self._owed else 1, cmd))
         if log:
-            log.write(("PASS ****" if cmd == "PASS" else (cmd + (" " + arg if arg else ""))) + "\n")
+            # Stamped above, with its connection.
+            log.write(("PASS ****" if cmd == "PASS" else (cmd + (" " + arg if arg else ""))) + "\n", stamped=False)
         if self._endless and log:
             log.write("DURING ENDLESS REPLY " + cmd + "\n")
         if self._closes_after_reply or self._endless:
@@ -475,6 +509,7 @@ class Handler(base):
     _endless = 0  # lines of the endless reply sent
 
     def respond(self, resp, *args, **kwargs):
+        stamp("<- " + resp, self._counted)
         result = super().respond(resp, *args, **kwargs)
         if self._close_after_final and resp[:1] in "2345" and not self._closes_after_reply:
             if log:
@@ -510,6 +545,7 @@ class Handler(base):
         self.ioloop.call_later(0.005, self._more_endless)
 
     def on_disconnect(self):
+        stamp("connection closed", self._counted)
         logins_pending.discard(id(self))
         if self._endless and log:
             log.write("ENDLESS LINES %d\n" % self._endless)
@@ -551,17 +587,13 @@ class Handler(base):
         kind = a.silent_data_at[1]
         if log:
             log.write("SILENT DATA %s %s\n" % (kind, os.path.relpath(file, a.root)))
-        acceptor = self._dtp_acceptor
-        self._dtp_acceptor = None
-        if acceptor is not None:
-            # The listener stays open, so that the client's connection is taken by the kernel
-            # (and, with "close", closed here), but no transfer is ever made of it.
-            acceptor.del_channel()
-            # Nor does its own time-out (pyftpdlib's 421 after 30 s) end the wait.
-            for task in getattr(acceptor, "_tasks", []):
-                task.cancel()
-            listener = acceptor.socket
-            listener.setblocking(False)
+        if kind == "close-first":
+            self._close_data_first()
+            return True
+        # The listener stays open, so that the client's connection is taken by the kernel (and,
+        # with "close", closed here), but no transfer is ever made of it.
+        listener = self._passive_listener()
+        if listener is not None:
             kept = []
 
             def take():
@@ -583,6 +615,76 @@ class Handler(base):
                 self._silent_listener = listener
         self.respond("150 File status okay. About to open data connection.")
         return True
+
+    def _passive_listener(self):
+        """The passive port's listening socket, taken from pyftpdlib (non-blocking), or None."""
+        acceptor = self._dtp_acceptor
+        self._dtp_acceptor = None
+        if acceptor is None:
+            return None
+        acceptor.del_channel()
+        # Nor does its own time-out (pyftpdlib's 421 after 30 s) end the wait.
+        for task in getattr(acceptor, "_tasks", []):
+            task.cancel()
+        listener = acceptor.socket
+        listener.setblocking(False)
+        return listener
+
+    def _close_data_first(self):
+        """Ends the data connection (taken now, or waited for), then answers 150 once the client
+        has closed its side: the client has met the end before the 150, which nothing follows."""
+        channel = self.data_channel
+        self.data_channel = None
+        listener = None
+        if channel is not None:
+            channel.del_channel()
+            conn = channel.socket
+        else:
+            conn = None
+            listener = self._passive_listener()
+
+        def answer():
+            if not self._closed:
+                self.respond("150 File status okay. About to open data connection.")
+
+        def closed_by_client(sock):
+            try:
+                more = sock.recv(65536)
+            except BlockingIOError:
+                more = None
+            except OSError:
+                more = b""
+            if more == b"":
+                sock.close()
+                answer()
+            elif not self._closed:
+                self.ioloop.call_later(0.01, lambda: closed_by_client(sock))
+
+        def end(sock):
+            sock.setblocking(False)
+            try:
+                sock.shutdown(socket.SHUT_WR)
+            except OSError:
+                pass
+            closed_by_client(sock)
+
+        def take():
+            try:
+                taken, _ = listener.accept()
+            except (BlockingIOError, OSError):
+                taken = None
+            if taken is not None:
+                listener.close()
+                end(taken)
+            elif not self._closed:
+                self.ioloop.call_later(0.01, take)
+
+        if conn is not None:
+            end(conn)
+        elif listener is not None:
+            take()
+        else:
+            answer()
 
     def ftp_STOR(self, file, mode="w"):
         if self._silent_data(file, mode):
