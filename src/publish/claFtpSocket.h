@@ -26,6 +26,7 @@
 
 class QSslSocket;
 class claFtpTransport;
+class claPublishEarlySend;
 class claPublishListingQueue;
 class claSolvantoInfoFile;
 
@@ -426,7 +427,20 @@ class claFtpSocket : public QObject,
   // A request that may change what the server holds went out over a connection of this run
   // (claPublishTransport::Owner::TransportWrites), answered or not: without one, a Stop left the
   // server as it was.
-  bool WriteSent() const { return mWriteSent; }
+  bool WriteSent() const;
+  // Files of a site still being built (claPublishEarlySend): once the run's folder is listed,
+  // connections beside the run's own store each file the build tells (EarlyFileWritten) whose
+  // name the live folder does not hold; `localRoot` is the build's output root. False when no
+  // connection may be made for it (the host takes no more, the listing is cut).
+  bool BeginEarlySending(const QString& localRoot);
+  void EarlyFileWritten(const QString& relative);
+  bool EarlySending() const { return mEarly != nullptr; }
+  // Ends the early sending: `built` keeps each file sent early that the final build holds (the
+  // run sends it again unless its final bytes are those that went), anything else sent early is
+  // removed; `done` gets the names that could not be removed. At once when nothing went early.
+  void SettleEarly(bool built, std::function<void(QStringList notRemoved)> done);
+  // The files the early sending stored whole, by name below the run's folder.
+  int EarlyHeld() const { return int(mEarlyHeld.size()); }
   bool Holding() const { return (!mRefusals.isEmpty() || mCheckHolds) && !Quitting(); }
   // The server probe's check holds the run as a refused file's question does (Holding), from its
   // start to its end, which may wait on the user's answer to its own question. Ended going on,
@@ -875,5 +889,15 @@ class claFtpSocket : public QObject,
   std::vector<std::unique_ptr<claPublishLane>> mLanesAhead;
   // The last walk's listing connections (OpenListers).
   std::unique_ptr<claPublishListingQueue> mListers;
+  // The early sending while the build is under way, and what it left whole on the server once
+  // settled, with the build's root to compare the final files against (KeepEarlyMarks).
+  std::unique_ptr<claPublishEarlySend> mEarly;
+  std::unique_ptr<claPublishEarlySend> mEarlyEnded;  // let go after the event that settled it
+  QHash<QString, std::pair<QByteArray, qint64>> mEarlyHeld;
+  QStringList mEarlyLeft;  // sent early, neither kept nor removed
+  QString mEarlyRoot;
+  // A file sent early whose final bytes are what went is marked as the server's: the run sends
+  // it no more. Checked against the file as it is at each call.
+  void KeepEarlyMarks();
   bool mAdvancing = false;      // inside AdvanceRun: a lane's news waits for its step
 };

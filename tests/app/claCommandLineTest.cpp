@@ -1904,24 +1904,37 @@ TEST_F(CommandLine, PublishWithoutAWebsiteAddressFailsAtOnceSayingWhereToSetIt) 
   EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to"))) << outcome.errors.toStdString();
 }
 
-// The run logs in and reads its folder while the site is built; a build that ends part-way gives
-// it nothing to send: the server is left as it was, every connection that logged in says
-// goodbye, and the build's own reason is the end told.
+namespace {
+// The program's variable that holds a publish's build before its style sheet until a file is there.
+constexpr char kHoldBuild[] = "SOLVANTO_TEST_HOLD_BUILD";
+}  // namespace
+
+// The run logs in and reads its folder while the site is built; a build that ends part-way
+// leaves the server as it was: every connection that logged in says goodbye, and the build's own
+// reason is the end told. A build that fails before any page is written sends nothing at all; one
+// that fails after its pages may have sent them while it went on (they were names the server did
+// not hold), and each such store is followed by the removal of its file. The alias case holds the
+// build after its pages until a page went up, so that the removal is always met.
 TEST_F(CommandLine, APublishWhoseBuildEndsPartWaySendsNothingAndEachLoginSaysGoodbye) {
   const struct {
     const char* name;
     std::function<void(claProject&)> fault;
     QString says;
+    bool pagesBefore;  // pages are written before the fault: they may go up early
+    bool hold;         // the build waits after its pages until one is on the server
   } cases[] = {
+      {"the second page's name leads out of the site, the server holding the first",
+       [](claProject& project) { project.Page[2]->Dyn().Assign(u"Name", QStringLiteral("../outside")); },
+       QStringLiteral("\"../outside.html\" is not a plain file name"), false, false},
       {"a page name that leads out of the site",
        [](claProject& project) { project.Page[3]->Dyn().Assign(u"Name", QStringLiteral("../outside")); },
-       QStringLiteral("\"../outside.html\" is not a plain file name")},
+       QStringLiteral("\"../outside.html\" is not a plain file name"), true, false},
       {"an alias whose file is gone, a question nobody can answer",
        [this](claProject& project) {
          project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 4, 1, QStringLiteral("brochure.pdf")));
          project.Page.back()->Dyn().Assign(u"Alias", mTemp.filePath(QStringLiteral("missing.pdf")));
        },
-       QStringLiteral("a question that nobody can answer here")},
+       QStringLiteral("a question that nobody can answer here"), true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1940,8 +1953,20 @@ TEST_F(CommandLine, APublishWhoseBuildEndsPartWaySendsNothingAndEachLoginSaysGoo
       c.fault(project);
     });
     ASSERT_FALSE(HasFatalFailure());
-    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false));
     const auto commands = [&] { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); };
+    QProcessEnvironment env = FtpEnvironment(false);
+    const QString hold = temp.filePath(QStringLiteral("go on"));
+    if (c.hold) env.insert(QString::fromLatin1(kHoldBuild), hold);
+    QProcess process;
+    process.setProcessEnvironment(Environment(env));
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
+    ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
+    if (c.hold) {
+      EXPECT_TRUE(WaitFor([&] { return !commands().filter(QStringLiteral("STOR ")).isEmpty(); }, kPublishRun,
+                          "a page sent while the build is held"));
+      WriteAll(hold, "");
+    }
+    const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
     const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(); };
     const auto closed = [&] { return commands().filter(QRegularExpression(QStringLiteral("^CLOSED \\d+$"))).size(); };
     WaitFor([&] { return closed() >= opened(); }, kServerStart, "every connection's end");
@@ -1950,9 +1975,22 @@ TEST_F(CommandLine, APublishWhoseBuildEndsPartWaySendsNothingAndEachLoginSaysGoo
     EXPECT_EQ(outcome.status, claCommandLine::kFailed) << told;
     EXPECT_TRUE(outcome.errors.contains(c.says)) << told;
     EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to"))) << told;
-    for (const char* write : {"STOR ", "APPE ", "MKD ", "DELE ", "RNFR ", "SITE "})
-      EXPECT_TRUE(lines.filter(QString::fromLatin1(write)).isEmpty()) << write << "went to the server; " << told;
+    if (c.pagesBefore) {
+      // Only new names went, each removed again: no other writing command reached the server.
+      for (const char* write : {"APPE ", "MKD ", "RNFR ", "SITE "})
+        EXPECT_TRUE(lines.filter(QString::fromLatin1(write)).isEmpty()) << write << "went to the server; " << told;
+      for (const QString& line : lines.filter(QRegularExpression(QStringLiteral("^STOR ")))) {
+        const QString name = line.mid(5);
+        EXPECT_FALSE(name == QStringLiteral("index.html") || name.endsWith(QStringLiteral("/index.html")))
+            << "a file the server held went early; " << told;
+        EXPECT_GT(lines.lastIndexOf(QStringLiteral("DELE ") + name), lines.indexOf(line)) << name.toStdString() << " was not removed; " << told;
+      }
+    } else {
+      for (const char* write : {"STOR ", "APPE ", "MKD ", "DELE ", "RNFR ", "SITE "})
+        EXPECT_TRUE(lines.filter(QString::fromLatin1(write)).isEmpty()) << write << "went to the server; " << told;
+    }
     EXPECT_EQ(Tree(remote + QStringLiteral("/site")).keys(), QStringList{QStringLiteral("index.html")}) << told;
+    EXPECT_EQ(ReadAll(remote + QStringLiteral("/site/index.html")), QByteArrayLiteral("the page before")) << told;
     EXPECT_EQ(lines.count(QStringLiteral("QUIT")), lines.count(QStringLiteral("LOGGED IN"))) << "every session let in said goodbye; " << told;
     EXPECT_EQ(closed(), opened()) << told;
   }
@@ -3199,4 +3237,137 @@ TEST_F(CommandLine, ACertificateAcceptedAlwaysInAnOpenWindowIsTrustedByAPublishB
                                                                Multilingual::GetString(QStringLiteral("ButtonAcceptAlways")))))
       << outcome.errors.toStdString();
   window->pusCancel_Action();
+}
+
+namespace {
+// What keeps the site in `site` (a server's folder) from being what `--build` made in `built`,
+// in words; empty when it is the same site. The manifest names the time of its writing and the
+// files' dates, which differ by design; the build's own listing and updating twin never go up.
+QString DiffersFromBuild(const QString& site, const QString& built) {
+  QMap<QString, QByteArray> published = Undated(site);
+  QMap<QString, QByteArray> expected = Undated(built);
+  expected.remove(QString(claServerFileNames::kUpdatingManifest));
+  expected.remove(QStringLiteral("solvanto_export.txt"));
+  QStringList said;
+  if (published.contains(QString(claServerFileNames::kManifestAside))) said << QStringLiteral("the copy written aside is left");
+  if (published.value(QString(kManifest)).left(200).contains("*updating*")) said << QStringLiteral("the manifest says updating");
+  published.remove(QString(kManifest));
+  expected.remove(QString(kManifest));
+  if (published.keys() != expected.keys())
+    said << QStringLiteral("the server holds %1, the build %2").arg(published.keys().join(u' '), expected.keys().join(u' '));
+  for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+    if (published.contains(it.key()) && published.value(it.key()) != it.value()) said << it.key() + QStringLiteral(" differs from --build");
+  return said.join(u'\n');
+}
+
+// Where a publish run builds its site, below the run's TMPDIR `tmp`: the folder holding `page`.
+QString PublishBuildFolder(const QString& tmp, const QString& page) {
+  for (QDirIterator it(tmp, {QStringLiteral("publish_temp_*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+       it.hasNext();) {
+    const QString folder = it.next();
+    if (QFileInfo::exists(folder + u'/' + page)) return folder;
+  }
+  return {};
+}
+}  // namespace
+
+// The pages go up while the rest of the site is still made: with the build held after its pages,
+// a page is on the server, and the live folder's manifest is not there yet. Once the build goes
+// on, the server ends with exactly the site --build makes. Over FTP and SFTP.
+TEST_F(CommandLine, APublishSendsItsPagesWhileTheRestOfTheSiteIsBuilt) {
+  const struct {
+    const char* name;
+    bool sftp;
+  } cases[] = {{"FTP", false}, {"SFTP", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir temp;
+    std::optional<FtpSite> ftp;
+    std::optional<SftpSite> sftp;
+    QProcessEnvironment env;
+    QString site;
+    if (c.sftp) {
+      sftp.emplace(temp);
+      SaveSftpProject(sftp->server, sftp->web);
+      env = SftpUser(sftp->server);
+      site = sftp->remote;
+    } else {
+      ftp.emplace(temp);
+      SaveFtpProject(ftp->server.Port, QStringLiteral("/site/"), ftp->web.Address());
+      env = FtpEnvironment(false);
+      site = ftp->site;
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    const QString hold = temp.filePath(QStringLiteral("go on"));
+    env.insert(QString::fromLatin1(kHoldBuild), hold);
+    QProcess process;
+    process.setProcessEnvironment(Environment(env));
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
+    ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
+    const QString page = site + QStringLiteral("/about.html");
+    WaitFor([&] { return QFileInfo::exists(page) || process.state() == QProcess::NotRunning; }, kPublishRun,
+            "a page on the server while the build is held");
+    EXPECT_TRUE(QFileInfo::exists(page)) << "no page went up while the site was built";
+    EXPECT_NE(process.state(), QProcess::NotRunning) << "the build was not held";
+    EXPECT_FALSE(QFileInfo::exists(site + u'/' + kManifest)) << "the manifest went before the build was whole";
+    WriteAll(hold, "");
+    const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Published to"))) << outcome.errors.toStdString();
+    const QString built = temp.filePath(QStringLiteral("built"));
+    const Outcome build = Run({QStringLiteral("--build"), projectFile, built});
+    ASSERT_EQ(build.status, 0) << build.errors.toStdString();
+    EXPECT_EQ(DiffersFromBuild(site, built).toStdString(), "") << outcome.errors.toStdString();
+  }
+}
+
+// A page sent while the site was built whose file the build then changed reaches the server in
+// its final bytes: the run compares what went early with the build's end and sends it again.
+TEST_F(CommandLine, APageSentEarlyThatTheBuildChangedGoesAgainInItsFinalBytes) {
+  FtpSite ftp(mTemp);
+  SaveFtpProject(ftp.server.Port, QStringLiteral("/site/"), ftp.web.Address());
+  ASSERT_FALSE(HasFatalFailure());
+  const QString tmp = mTemp.filePath(QStringLiteral("tmp"));
+  QDir().mkpath(tmp);
+  const QString hold = mTemp.filePath(QStringLiteral("go on"));
+  QProcessEnvironment env = FtpEnvironment(false);
+  env.insert(QString::fromLatin1(kHoldBuild), hold);
+  env.insert(QStringLiteral("TMPDIR"), tmp);
+  QProcess process;
+  process.setProcessEnvironment(Environment(env));
+  process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
+  ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
+  const QString page = ftp.site + QStringLiteral("/about.html");
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(page) && QFileInfo(page).size() > 0; }, kPublishRun,
+                      "a page on the server while the build is held"));
+  const QString folder = PublishBuildFolder(tmp, QStringLiteral("about.html"));
+  ASSERT_FALSE(folder.isEmpty());
+  const QByteArray final = ReadAll(folder + QStringLiteral("/about.html")) + "<!-- written again -->\n";
+  WriteAll(folder + QStringLiteral("/about.html"), final);
+  WriteAll(hold, "");
+  const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  EXPECT_EQ(ReadAll(page), final) << outcome.errors.toStdString();
+  EXPECT_EQ(ReadAll(ftp.site + QStringLiteral("/contact.html")).isEmpty(), false);
+}
+
+// A publish killed after pages went up while its site was built leaves names no manifest lists;
+// the next --publish stores over them, ends 0, and the server holds exactly what --build makes.
+TEST_F(CommandLine, APublishKilledAfterItsEarlyPagesIsRepairedByTheNext) {
+  FtpSite ftp(mTemp);
+  SaveFtpProject(ftp.server.Port, QStringLiteral("/site/"), ftp.web.Address());
+  ASSERT_FALSE(HasFatalFailure());
+  QProcessEnvironment held = FtpEnvironment(false);
+  held.insert(QString::fromLatin1(kHoldBuild), mTemp.filePath(QStringLiteral("never")));
+  const QString page = ftp.site + QStringLiteral("/about.html");
+  const Outcome killed = RunAndSignal({QStringLiteral("--publish"), projectFile}, held,
+                                      [&] { return QFileInfo::exists(page); }, SIGKILL);
+  ASSERT_EQ(killed.status, -2) << killed.errors.toStdString();
+  ASSERT_TRUE(QFileInfo::exists(page));
+  const Outcome next = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false));
+  ASSERT_EQ(next.status, 0) << next.errors.toStdString();
+  const QString built = mTemp.filePath(QStringLiteral("built"));
+  const Outcome build = Run({QStringLiteral("--build"), projectFile, built});
+  ASSERT_EQ(build.status, 0) << build.errors.toStdString();
+  EXPECT_EQ(DiffersFromBuild(ftp.site, built).toStdString(), "") << next.errors.toStdString();
 }
