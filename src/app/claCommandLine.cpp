@@ -880,7 +880,10 @@ int Publish(ConsoleApplication& app, const QString& file) {
   }
   const auto cleanUp = qScopeGuard([&folder] { RemoveBuildFolder(folder); });
   // The pages go up as they are written, while the rest of the site is made.
-  if (connectWhileBuilding) run.EarlyRoot = folder;
+  if (connectWhileBuilding) {
+    run.EarlyRoot = folder;
+    run.EarlyAddress = ProjectString(*project, u"PageUrl");
+  }
   claPerformProgress progress;
   claSiteBuild::Result built = RunJob<claSiteBuild::Result>(
       Multilingual::GetString(QStringLiteral("DocumentBuildWebsite")), progress, [&] {

@@ -108,6 +108,9 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // holds it, and sent again unless its final bytes are those that went; a build that fails, a
   // stop and any cancelled end remove every one, so the server is as it was. Empty: none go.
   QString EarlyRoot;
+  // The site's address the files are guessed to be filled with (the project's, as the build
+  // began).
+  QString EarlyAddress;
   // The build's notice (claSiteBuild::Request::fileWritten) for this run, from any thread.
   std::function<void(const QString& relative, qint64 size)> EarlySink();
   bool Ready() const { return mReady; }

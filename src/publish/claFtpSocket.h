@@ -432,7 +432,9 @@ class claFtpSocket : public QObject,
   // connections beside the run's own store each file the build tells (EarlyFileWritten) whose
   // name the live folder does not hold; `localRoot` is the build's output root. False when no
   // connection may be made for it (the host takes no more, the listing is cut).
-  bool BeginEarlySending(const QString& localRoot);
+  // `address`: the site's address as the project names it, which the files' address tokens are
+  // guessed to take (the server check may settle on another; the build's end tells).
+  bool BeginEarlySending(const QString& localRoot, const QString& address);
   void EarlyFileWritten(const QString& relative);
   bool EarlySending() const { return mEarly != nullptr; }
   // Ends the early sending: `built` keeps each file sent early that the final build holds (the

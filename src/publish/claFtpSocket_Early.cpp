@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "claCreateWebsite.h"
 #include "claFtpSocket.h"
 #include "claFtpTransport.h"
 #include "claPublishEarlySend.h"
@@ -14,7 +15,7 @@
 
 bool claFtpSocket::WriteSent() const { return mWriteSent || !mEarlyLeft.isEmpty() || (mEarly && mEarly->LeftOnServer()); }
 
-bool claFtpSocket::BeginEarlySending(const QString& localRoot) {
+bool claFtpSocket::BeginEarlySending(const QString& localRoot, const QString& address) {
   if (mEarly || !IsConnected() || Quitting() || mListingCut || localRoot.isEmpty()) return false;
   QString names, details;
   if (!HeldListing(&names, &details)) return false;
@@ -50,6 +51,26 @@ bool claFtpSocket::BeginEarlySending(const QString& localRoot) {
       run.Taken.insert(key.section(u'/', 0, 0));
       run.Taken.insert(claFtpSocket::SafeRemotePath(it.key()).section(u'/', 0, 0));
     }
+  // The tokens take the address in each form. Only an address of ASCII characters is guessed:
+  // its bytes are then the same in every encoding a site's files use.
+  QList<std::pair<QByteArray, QByteArray>> fills;
+  for (const claCreateWebsite::SiteAddressForm form :
+       {claCreateWebsite::SiteAddressForm::WithSlash, claCreateWebsite::SiteAddressForm::WithoutSlash,
+        claCreateWebsite::SiteAddressForm::Path, claCreateWebsite::SiteAddressForm::RootAddress,
+        claCreateWebsite::SiteAddressForm::RootPath}) {
+    const QString filled = claCreateWebsite::AddressInForm(address, form);
+    const bool ascii = std::all_of(filled.cbegin(), filled.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (address.trimmed().isEmpty() || !ascii) {
+      fills.clear();
+      break;
+    }
+    fills.append({claCreateWebsite::TokenOf(form).toLatin1(), filled.toLatin1()});
+  }
+  if (!fills.isEmpty())
+    run.Guess = [fills](QByteArray& bytes) {
+      for (const auto& [token, filled] : fills)
+        if (bytes.contains(token)) bytes.replace(token, filled);
+    };
   mEarlyRoot = localRoot;
   mEarlyHeld.clear();
   mEarlyLeft.clear();

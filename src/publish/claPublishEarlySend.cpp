@@ -188,12 +188,14 @@ void claPublishEarlySend::Written(const QString& relative, const QString& local)
   if (file.size() > kMostBytes || !file.open(QIODevice::ReadOnly)) return;
   const QByteArray bytes = file.read(kMostBytes + 1);
   if (bytes.size() > kMostBytes) return;
+  QByteArray sent = bytes;
+  if (mRun.Guess) mRun.Guess(sent);
   Queued queued;
   queued.Relative = relative;
   queued.Copy = mCopies.filePath(QString::number(++mCopied));
-  queued.What = {Digest(bytes), bytes.size()};
+  queued.What = {Digest(sent), sent.size()};
   QFile copy(queued.Copy);
-  if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush()) {
+  if (!copy.open(QIODevice::WriteOnly) || copy.write(sent) != sent.size() || !copy.flush()) {
     copy.remove();
     return;
   }

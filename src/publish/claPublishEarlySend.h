@@ -45,6 +45,9 @@ class claPublishEarlySend {
     bool EntersFolder = false;  // the transport goes into Folder before it stores (FTP)
     // The names the live site holds in Folder (its manifest's rows and its listing's entries).
     QSet<QString> Taken;
+    // What the file's bytes will most likely be once the run has filled in what only the server
+    // check settles (the site's address): a guess, which the build's end checks like any notice.
+    std::function<void(QByteArray& bytes)> Guess;
   };
   // What went whole, by the name below the run's folder.
   struct Held {

@@ -3260,15 +3260,6 @@ QString DiffersFromBuild(const QString& site, const QString& built) {
   return said.join(u'\n');
 }
 
-// Where a publish run builds its site, below the run's TMPDIR `tmp`: the folder holding `page`.
-QString PublishBuildFolder(const QString& tmp, const QString& page) {
-  for (QDirIterator it(tmp, {QStringLiteral("publish_temp_*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-       it.hasNext();) {
-    const QString folder = it.next();
-    if (QFileInfo::exists(folder + u'/' + page)) return folder;
-  }
-  return {};
-}
 }  // namespace
 
 // The pages go up while the rest of the site is still made: with the build held after its pages,
@@ -3321,34 +3312,35 @@ TEST_F(CommandLine, APublishSendsItsPagesWhileTheRestOfTheSiteIsBuilt) {
   }
 }
 
-// A page sent while the site was built whose file the build then changed reaches the server in
-// its final bytes: the run compares what went early with the build's end and sends it again.
-TEST_F(CommandLine, APageSentEarlyThatTheBuildChangedGoesAgainInItsFinalBytes) {
+// A page sent while the site was built that the build then writes again reaches the server in
+// its final bytes: a first build dates its style sheet only once it is written, and the pages,
+// which link it by that date, are written again then. The run compares what went early with the
+// build's end, stores each such page again, and the server holds what --build makes.
+TEST_F(CommandLine, APageSentEarlyThatTheBuildWritesAgainGoesAgainInItsFinalBytes) {
   FtpSite ftp(mTemp);
   SaveFtpProject(ftp.server.Port, QStringLiteral("/site/"), ftp.web.Address());
   ASSERT_FALSE(HasFatalFailure());
-  const QString tmp = mTemp.filePath(QStringLiteral("tmp"));
-  QDir().mkpath(tmp);
-  const QString hold = mTemp.filePath(QStringLiteral("go on"));
+  // A cache of its own: no memo of an earlier build's dates.
   QProcessEnvironment env = FtpEnvironment(false);
-  env.insert(QString::fromLatin1(kHoldBuild), hold);
-  env.insert(QStringLiteral("TMPDIR"), tmp);
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), mTemp.filePath(QStringLiteral("cache")));
+  QProcessEnvironment held = env;
+  const QString hold = mTemp.filePath(QStringLiteral("go on"));
+  held.insert(QString::fromLatin1(kHoldBuild), hold);
   QProcess process;
-  process.setProcessEnvironment(Environment(env));
+  process.setProcessEnvironment(Environment(held));
   process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
   ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
-  const QString page = ftp.site + QStringLiteral("/about.html");
-  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(page) && QFileInfo(page).size() > 0; }, kPublishRun,
+  EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(ftp.site + QStringLiteral("/about.html")); }, kPublishRun,
                       "a page on the server while the build is held"));
-  const QString folder = PublishBuildFolder(tmp, QStringLiteral("about.html"));
-  ASSERT_FALSE(folder.isEmpty());
-  const QByteArray final = ReadAll(folder + QStringLiteral("/about.html")) + "<!-- written again -->\n";
-  WriteAll(folder + QStringLiteral("/about.html"), final);
   WriteAll(hold, "");
   const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
   ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
-  EXPECT_EQ(ReadAll(page), final) << outcome.errors.toStdString();
-  EXPECT_EQ(ReadAll(ftp.site + QStringLiteral("/contact.html")).isEmpty(), false);
+  const QStringList stores = QString::fromUtf8(ReadAll(ftp.log)).split(u'\n').filter(QRegularExpression(QStringLiteral("^STOR .*about\\.html$")));
+  EXPECT_EQ(stores.size(), 2) << "sent early, then in its final bytes; " << ReadAll(ftp.log).toStdString();
+  const QString built = mTemp.filePath(QStringLiteral("built"));
+  const Outcome build = Run({QStringLiteral("--build"), projectFile, built}, env);
+  ASSERT_EQ(build.status, 0) << build.errors.toStdString();
+  EXPECT_EQ(DiffersFromBuild(ftp.site, built).toStdString(), "") << outcome.errors.toStdString();
 }
 
 // A publish killed after pages went up while its site was built leaves names no manifest lists;
