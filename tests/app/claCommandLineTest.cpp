@@ -3363,3 +3363,87 @@ TEST_F(CommandLine, APublishKilledAfterItsEarlyPagesIsRepairedByTheNext) {
   ASSERT_EQ(build.status, 0) << build.errors.toStdString();
   EXPECT_EQ(DiffersFromBuild(ftp.site, built).toStdString(), "") << next.errors.toStdString();
 }
+
+// A signal while the site is built, after pages went up early: the run removes each of them (they
+// were new names) before it says goodbye, and it says that nothing was sent, which is then true.
+TEST_F(CommandLine, ASignalDuringTheBuildTakesTheEarlyPagesBackAndSaysNothingWasSent) {
+  QTemporaryDir temp;
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  WriteAll(remote + QStringLiteral("/site/index.html"), QByteArrayLiteral("the page before"));
+  const QString log = temp.filePath(QStringLiteral("ftp.log"));
+  claPyFtpd server(remote, log, {}, 0, {QStringLiteral("--log-sessions")});
+  claPhpServer web(remote + QStringLiteral("/site"));
+  SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+  ASSERT_FALSE(HasFatalFailure());
+  const auto commands = [&] { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); };
+  QProcessEnvironment env = FtpEnvironment(false);
+  const QString hold = temp.filePath(QStringLiteral("go on"));
+  env.insert(QString::fromLatin1(kHoldBuild), hold);
+  QProcess process;
+  process.setProcessEnvironment(Environment(env));
+  process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
+  ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(remote + QStringLiteral("/site/about.html")); }, kPublishRun,
+                      "a page on the server while the build is held"));
+  ::kill(pid_t(process.processId()), SIGTERM);
+  EXPECT_TRUE(WaitFor([&] { return !commands().filter(QRegularExpression(QStringLiteral("^DELE .*about\\.html$"))).isEmpty(); },
+                      kPublishRun, "the early page's removal"));
+  WriteAll(hold, "");
+  const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+  const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(); };
+  const auto closed = [&] { return commands().filter(QRegularExpression(QStringLiteral("^CLOSED \\d+$"))).size(); };
+  WaitFor([&] { return closed() >= opened(); }, kServerStart, "every connection's end");
+  const QStringList lines = commands();
+  const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + lines.join(u'\n')).toStdString();
+  EXPECT_EQ(outcome.status, 128 + SIGTERM) << told;
+  EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishCommandLineStoppedNothingSent"),
+                                                              QStringLiteral("SIGTERM"), QStringLiteral("ftp://127.0.0.1:%1").arg(server.Port))))
+      << told;
+  for (const QString& line : lines.filter(QRegularExpression(QStringLiteral("^STOR ")))) {
+    const QString name = line.mid(5);
+    EXPECT_GT(lines.lastIndexOf(QStringLiteral("DELE ") + name), lines.indexOf(line)) << name.toStdString() << " was not removed; " << told;
+  }
+  EXPECT_EQ(Tree(remote + QStringLiteral("/site")).keys(), QStringList{QStringLiteral("index.html")}) << told;
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/site/index.html")), QByteArrayLiteral("the page before")) << told;
+  EXPECT_EQ(lines.count(QStringLiteral("QUIT")), lines.count(QStringLiteral("LOGGED IN"))) << "every session let in said goodbye; " << told;
+}
+
+// A build that fails after its pages went up early, and a server that refuses to remove one of
+// them: the end says which file is still on the server, never that nothing was sent.
+TEST_F(CommandLine, AnEarlyPageTheServerKeepsIsNamedWhenTheBuildFails) {
+  QTemporaryDir temp;
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = temp.filePath(QStringLiteral("ftp.log"));
+  const QString refusing = temp.filePath(QStringLiteral("refuse"));
+  WriteAll(refusing, "");
+  claPyFtpd server(remote, log, {}, 0, {QStringLiteral("--refuse-dele"), QStringLiteral("site/about.html"), refusing});
+  claPhpServer web(remote + QStringLiteral("/site"));
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+    project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 4, 1, QStringLiteral("brochure.pdf")));
+    project.Page.back()->Dyn().Assign(u"Alias", mTemp.filePath(QStringLiteral("missing.pdf")));
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  QProcessEnvironment env = FtpEnvironment(false);
+  const QString hold = temp.filePath(QStringLiteral("go on"));
+  env.insert(QString::fromLatin1(kHoldBuild), hold);
+  QProcess process;
+  process.setProcessEnvironment(Environment(env));
+  process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
+  ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
+  EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(remote + QStringLiteral("/site/about.html")); }, kPublishRun,
+                      "a page on the server while the build is held"));
+  WriteAll(hold, "");
+  const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+  const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + QString::fromUtf8(ReadAll(log))).toStdString();
+  EXPECT_EQ(outcome.status, claCommandLine::kFailed) << told;
+  EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to"))) << told;
+  const QString left = Multilingual::GetString(QStringLiteral("PublishEarlyFilesNotRemoved"), QStringLiteral("about.html"));
+  EXPECT_TRUE(outcome.errors.contains(left)) << told;
+  EXPECT_EQ(Tree(remote + QStringLiteral("/site")).keys(), QStringList{QStringLiteral("about.html")}) << told;
+}
