@@ -27,6 +27,7 @@
 class QSslSocket;
 class claFtpTransport;
 class claPublishEarlySend;
+struct claPublishSettled;
 class claPublishListingQueue;
 class claSolvantoInfoFile;
 
@@ -310,6 +311,9 @@ class claFtpSocket : public QObject,
   // never more than one per handful of folders. Kept until the next walk or the client's end, so
   // that their goodbyes are answered; null when the walk goes over this connection alone.
   claPublishListingQueue* OpenListers(qsizetype folders);
+  // What a connection beside the run's own (a lister, an early sender) takes over from it; over
+  // FTP, `lists`: the run's own kind of connection, which lists.
+  claPublishSettled SideConnection(bool lists);
   // Lists `folder` (from the login folder's root, "/" first and last) over the run's own
   // connection by its path, the current folder kept (claPublishTransport::ListFolder); `done`
   // comes in a later event with the listing, unless the connection ends under it, which ends the

@@ -7,10 +7,8 @@
 
 #include "claCreateWebsite.h"
 #include "claFtpSocket.h"
-#include "claFtpTransport.h"
 #include "claPublishEarlySend.h"
 #include "claServerRepair.h"
-#include "claSftpTransport.h"
 #include "claSolvantoInfoFile.h"
 
 bool claFtpSocket::WriteSent() const { return mWriteSent || !mEarlyLeft.isEmpty() || (mEarly && mEarly->LeftOnServer()); }
@@ -29,16 +27,7 @@ bool claFtpSocket::BeginEarlySending(const QString& localRoot, const QString& ad
   if (const int taken = HostTookBefore(); taken > 0) extra = std::min(extra, taken - 1 - alive);
   if (extra <= 0) return false;
   claPublishEarlySend::Run run;
-  run.Make = [this](claPublishTransport::Owner& owner) -> std::unique_ptr<claPublishTransport> {
-    if (OverSsh()) return mMakeTransport ? mMakeTransport(owner) : std::make_unique<claSftpTransport>(owner);
-    if (mMakeFtpTransport) return mMakeFtpTransport(owner);
-    return MakeFtpTransport(owner, false);
-  };
-  run.Account = OwnAccount();
-  run.AcceptedHostKey = mAcceptedHostKey;
-  run.Passphrase = [this](const QString& keyFile) { return keyFile == mPassphraseKey ? mPassphrase : QString(); };
-  run.Log = [this](const QString& line) { CallProtocolMessage(line); };
-  run.Tag = ProtocolRules().Tag;
+  static_cast<claPublishSettled&>(run) = SideConnection(false);
   run.Folder = WorkingDirectoryPath;
   run.EntersFolder = ProtocolRules().TellsItsSteps;
   // Every name the live folder holds, as its listing and its manifest give them.

@@ -9,12 +9,12 @@
 #include "claServerFileNames.h"
 
 // One connection of the sender: its own transport, logged in once, one store at a time.
-class claPublishEarlySend::Connection final : private claPublishTransport::Owner {
+class claPublishEarlySend::Connection final : private claPublishSettledOwner {
  public:
   enum class State { LoggingIn, Free, Sending, Removing, Gone };
 
   Connection(claPublishEarlySend& sender, int number)
-      : mSender(sender), mPrefix(QStringLiteral("[early %1] ").arg(number)), mTransport(sender.mRun.Make(*this)) {}
+      : claPublishSettledOwner(sender.mRun, QStringLiteral("[early %1] ").arg(number)), mSender(sender), mTransport(sender.mRun.Make(*this)) {}
   ~Connection() override {
     if (mTransport) mTransport->Drop();
   }
@@ -25,7 +25,7 @@ class claPublishEarlySend::Connection final : private claPublishTransport::Owner
     mTransport->Connect(mSender.mRun.Account, [this](claPublishTransport::LoginResult result) {
       if (mState == State::Gone) return;
       if (!result.Ok) {
-        Log(mSender.mRun.Tag + QStringLiteral(": this connection sends nothing early: ") +
+        Log(mSettled.Tag + QStringLiteral(": this connection sends nothing early: ") +
             (result.Error.isEmpty() ? QStringLiteral("login refused") : result.Error));
         Close();
         mSender.Ready();
@@ -104,37 +104,9 @@ class claPublishEarlySend::Connection final : private claPublishTransport::Owner
     mState = State::Gone;
     if (mTransport->Active() && !mTransport->Ending()) mTransport->Drop();
   }
-  void Log(const QString& line) {
-    if (mSender.mRun.Log) mSender.mRun.Log(mPrefix + line);
-  }
-
-  // claPublishTransport::Owner: the run's own connection answered every question already.
-  void TransportMessage(const QString& line) override { Log(line); }
-  void TransportConnected(const QString& hostKey) override {
-    if (!hostKey.isEmpty()) Log(mSender.mRun.Tag + QStringLiteral(": connected, host key %1").arg(hostKey));
-  }
-  void TransportLoggingIn() override {}
-  claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override {
-    return !fingerprint.isEmpty() && fingerprint == mSender.mRun.AcceptedHostKey ? claPublishTransport::KeyAnswer::AcceptOnce
-                                                                                  : claPublishTransport::KeyAnswer::Refuse;
-  }
-  claPublishTransport::PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override {
-    claPublishTransport::PassphraseAnswer answer;
-    if (QString held = mSender.mRun.Passphrase ? mSender.mRun.Passphrase(keyFile) : QString(); !wrongBefore && !held.isEmpty()) {
-      answer.Given = true;
-      answer.Passphrase = std::move(held);
-    }
-    return answer;
-  }
   bool TransportGoesOn() const override { return mState != State::Gone; }
-  // A connection that goes silent or ends is not made again: its files go with the run.
-  bool TransportTimedOut() override { return false; }
-  QString TransportReconnects(const QString& where) override { return where.isEmpty() ? QStringLiteral("lost") : where; }
-  // A store's request is on its way: whatever its answer, the name may be on the server now.
-  void TransportWrites() override {}
 
   claPublishEarlySend& mSender;
-  const QString mPrefix;
   std::unique_ptr<claPublishTransport> mTransport;
   State mState = State::LoggingIn;
 };

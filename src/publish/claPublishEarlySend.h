@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "claPublishSettledOwner.h"
 #include "claPublishTransport.h"
 
 // Files of a site still being built, sent while the rest of it is made: connections of the run's
@@ -34,13 +35,7 @@
 // Main thread, as the run. No callback comes after the sender is destroyed.
 class claPublishEarlySend {
  public:
-  struct Run {
-    std::function<std::unique_ptr<claPublishTransport>(claPublishTransport::Owner&)> Make;
-    claPublishTransport::Account Account;
-    QString AcceptedHostKey;
-    std::function<QString(const QString& keyFile)> Passphrase;
-    std::function<void(const QString& line)> Log;
-    QString Tag;                // the protocol's prefix in the log ("FTP", "SFTP")
+  struct Run : claPublishSettled {
     QString Folder;             // the run's folder on the server
     bool EntersFolder = false;  // the transport goes into Folder before it stores (FTP)
     // The names the live site holds in Folder (its manifest's rows and its listing's entries).
