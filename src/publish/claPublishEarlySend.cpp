@@ -222,8 +222,8 @@ void claPublishEarlySend::Settle(std::function<bool(const QString&)> keeps, std:
 
 void claPublishEarlySend::SettleWhenIdle() {
   if (!mSettled || mRemoving || mDone) return;
-  // A connection still logging in sent nothing: it may go at once, unless it is the one left for
-  // the removals.
+  // The stores under way end first. With removals due, a connection still logging in may yet
+  // make them; with none, every connection goes at once.
   QStringList removals;
   for (const QString& name : std::as_const(mBegun))
     if (!mKeeps || !mKeeps(name)) removals.append(name);
