@@ -883,6 +883,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   if (connectWhileBuilding) {
     run.EarlyRoot = folder;
     run.EarlyAddress = ProjectString(*project, u"PageUrl");
+    run.EarlyWebsiteId = project->Dyn().GetInt(u"WebsiteId");
   }
   claPerformProgress progress;
   claSiteBuild::Result built = RunJob<claSiteBuild::Result>(

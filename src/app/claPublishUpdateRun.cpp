@@ -291,7 +291,7 @@ void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QStri
     // is made again for the upload.
     if (!std::exchange(mListedForBuild, true)) {
       mServer->HoldForQuestion();
-      if (!EarlyRoot.isEmpty() && mServer->BeginEarlySending(EarlyRoot, EarlyAddress))
+      if (!EarlyRoot.isEmpty() && mServer->BeginEarlySending(EarlyRoot, EarlyAddress, EarlyWebsiteId))
         for (const QString& relative : std::exchange(mEarlyBacklog, {})) mServer->EarlyFileWritten(relative);
     }
     return;

@@ -111,6 +111,7 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // The site's address the files are guessed to be filled with (the project's, as the build
   // began).
   QString EarlyAddress;
+  qint64 EarlyWebsiteId = 0;  // the project's, which the folder's manifest must name
   // The build's notice (claSiteBuild::Request::fileWritten) for this run, from any thread.
   std::function<void(const QString& relative, qint64 size)> EarlySink();
   bool Ready() const { return mReady; }

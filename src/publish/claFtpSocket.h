@@ -438,7 +438,9 @@ class claFtpSocket : public QObject,
   // connection may be made for it (the host takes no more, the listing is cut).
   // `address`: the site's address as the project names it, which the files' address tokens are
   // guessed to take (the server check may settle on another; the build's end tells).
-  bool BeginEarlySending(const QString& localRoot, const QString& address);
+  // `websiteId`: the project's; a folder whose manifest names another website gets nothing
+  // before its owner has been asked.
+  bool BeginEarlySending(const QString& localRoot, const QString& address, qint64 websiteId);
   void EarlyFileWritten(const QString& relative);
   bool EarlySending() const { return mEarly != nullptr; }
   // Ends the early sending: `built` keeps each file sent early that the final build holds (the

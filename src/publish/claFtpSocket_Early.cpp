@@ -13,8 +13,10 @@
 
 bool claFtpSocket::WriteSent() const { return mWriteSent || !mEarlyLeft.isEmpty() || (mEarly && mEarly->LeftOnServer()); }
 
-bool claFtpSocket::BeginEarlySending(const QString& localRoot, const QString& address) {
+bool claFtpSocket::BeginEarlySending(const QString& localRoot, const QString& address, qint64 websiteId) {
   if (mEarly || !IsConnected() || Quitting() || mListingCut || localRoot.isEmpty()) return false;
+  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
+  if (remote && !remote->Interrupted && remote->WebsiteId != websiteId) return false;
   QString names, details;
   if (!HeldListing(&names, &details)) return false;
   // The connections the run has beside its own before the walk: the lanes logged in ahead take
@@ -63,7 +65,7 @@ bool claFtpSocket::BeginEarlySending(const QString& localRoot, const QString& ad
   mEarlyRoot = localRoot;
   mEarlyHeld.clear();
   mEarlyLeft.clear();
-  CallProtocolMessage(LogTag() + QStringLiteral("%1 more connections send the new files as the site is built").arg(extra));
+  CallProtocolMessage(LogTag() + QStringLiteral("up to %1 more connections send the new files as the site is built").arg(extra));
   mEarly = std::make_unique<claPublishEarlySend>(std::move(run), extra);
   mEarly->Start();
   return true;

@@ -111,9 +111,7 @@ class claPublishEarlySend::Connection final : private claPublishSettledOwner {
   State mState = State::LoggingIn;
 };
 
-claPublishEarlySend::claPublishEarlySend(Run run, int connections) : mRun(std::move(run)) {
-  for (int n = 1; n <= std::max(1, connections); ++n) mConnections.push_back(std::make_unique<Connection>(*this, n));
-}
+claPublishEarlySend::claPublishEarlySend(Run run, int connections) : mRun(std::move(run)), mMost(std::max(1, connections)) {}
 
 claPublishEarlySend::~claPublishEarlySend() {
   mDone = true;
@@ -148,7 +146,7 @@ void claPublishEarlySend::Start() {
     mSettling = true;
     return;
   }
-  for (const auto& connection : mConnections) connection->Connect();
+  mStarted = true;
 }
 
 void claPublishEarlySend::Written(const QString& relative, const QString& local) {
@@ -187,15 +185,23 @@ void claPublishEarlySend::Ready() {
 }
 
 void claPublishEarlySend::Next() {
-  if (mSettling || mDone) return;
+  if (mSettling || mDone || !mStarted) return;
+  int coming = 0;
   for (const auto& connection : mConnections) {
-    if (mQueue.empty()) return;
-    if (connection->Now() != Connection::State::Free) continue;
+    if (connection->Now() == Connection::State::LoggingIn) ++coming;
+    if (mQueue.empty() || connection->Now() != Connection::State::Free) continue;
     Queued file = std::move(mQueue.front());
     mQueue.pop_front();
     mQueuedNames.remove(file.Relative);
     mBegun.insert(file.Relative);
     connection->Send(file);
+  }
+  // A connection is made only for files waiting that no connection on its way will take: a run
+  // whose build makes no new name logs in no more than before.
+  while (qsizetype(mQueue.size()) > coming && int(mConnections.size()) < mMost) {
+    mConnections.push_back(std::make_unique<Connection>(*this, int(mConnections.size()) + 1));
+    ++coming;
+    mConnections.back()->Connect();
   }
 }
 

@@ -63,6 +63,7 @@ class claPublishEarlySend {
   // Whether the file at `local` holds exactly what `held` says went.
   static bool SameBytes(const QString& local, const Held& held);
 
+  // Connections are made as files wait for them, up to the count given.
   void Start();
   // The build wrote and closed `local`, named `relative` below its output root.
   void Written(const QString& relative, const QString& local);
@@ -98,6 +99,8 @@ class claPublishEarlySend {
   QSet<QString> mQueuedNames;
   QHash<QString, Held> mHeld;  // stored whole, checked
   QSet<QString> mBegun;        // a store went out, not removed since
+  const int mMost;  // connections at the most
+  bool mStarted = false;
   int mCopied = 0;
   bool mSettling = false;
   bool mRemoving = false;
