@@ -851,8 +851,10 @@ int Publish(ConsoleApplication& app, const QString& file) {
     const QString named = server.isEmpty() ? claPublishTransport::Told(user)
                                            : claPublishDialogRules::ServerNamed(server, client.TransportKind());
     if (!client.WriteSent() && !client.ProbeOnServer()) {
-      // Stopped while connecting or browsing: the server is as it was.
-      Print(Said("PublishCommandLineStoppedNothingSent", SignalName(signal), named));
+      // Stopped while connecting or browsing, or while the site was built with what went up
+      // meanwhile removed again: the server is as it was.
+      Print(Said(client.EarlyWritten() ? "PublishCommandLineStoppedEarlyRemoved" : "PublishCommandLineStoppedNothingSent",
+                 SignalName(signal), named));
       return 128 + signal;
     }
     Print(Said("PublishCommandLineStoppedPart", SignalName(signal), named));

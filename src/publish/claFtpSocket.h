@@ -443,6 +443,8 @@ class claFtpSocket : public QObject,
   bool BeginEarlySending(const QString& localRoot, const QString& address, qint64 websiteId);
   void EarlyFileWritten(const QString& relative);
   bool EarlySending() const { return mEarly != nullptr; }
+  // A store went out early in this run, whether or not its file was removed again since.
+  bool EarlyWritten() const;
   // Ends the early sending: `built` keeps each file sent early that the final build holds (the
   // run sends it again unless its final bytes are those that went), anything else sent early is
   // removed; `done` gets the names that could not be removed. At once when nothing went early.
@@ -903,6 +905,7 @@ class claFtpSocket : public QObject,
   std::unique_ptr<claPublishEarlySend> mEarlyEnded;  // let go after the event that settled it
   QHash<QString, std::pair<QByteArray, qint64>> mEarlyHeld;
   QStringList mEarlyLeft;  // sent early, neither kept nor removed
+  bool mEarlyWritten = false;
   QString mEarlyRoot;
   // A file sent early whose final bytes are what went is marked as the server's: the run sends
   // it no more. Checked against the file as it is at each call.

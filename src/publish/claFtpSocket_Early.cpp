@@ -13,6 +13,8 @@
 
 bool claFtpSocket::WriteSent() const { return mWriteSent || !mEarlyLeft.isEmpty() || (mEarly && mEarly->LeftOnServer()); }
 
+bool claFtpSocket::EarlyWritten() const { return mEarlyWritten || (mEarly && mEarly->Wrote()); }
+
 bool claFtpSocket::BeginEarlySending(const QString& localRoot, const QString& address, qint64 websiteId) {
   if (mEarly || !IsConnected() || Quitting() || mListingCut || localRoot.isEmpty()) return false;
   const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
@@ -94,6 +96,7 @@ void claFtpSocket::SettleEarly(bool built, std::function<void(QStringList)> done
     // What stays on the server as this sending leaves it: the kept names (the run's now, sent
     // again or confirmed by it) when built, and what could not be removed.
     mEarlyLeft = mEarly->Left();
+    mEarlyWritten = mEarlyWritten || mEarly->Wrote();
     if (!built) mEarlyHeld.clear();
     // Let go after this event: the sender's own callback runs it.
     mEarlyEnded = std::move(mEarly);

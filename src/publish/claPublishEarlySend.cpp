@@ -194,6 +194,7 @@ void claPublishEarlySend::Next() {
     mQueue.pop_front();
     mQueuedNames.remove(file.Relative);
     mBegun.insert(file.Relative);
+    mWrote = true;
     connection->Send(file);
   }
   // A connection is made only for files waiting that no connection on its way will take: a run

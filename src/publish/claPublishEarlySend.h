@@ -71,6 +71,8 @@ class claPublishEarlySend {
   // A store went out for a name that is still there as far as the sender knows (whole or not).
   bool LeftOnServer() const { return !mBegun.isEmpty(); }
   QStringList Left() const { return mBegun.values(); }
+  // A store went out, whatever became of its file.
+  bool Wrote() const { return mWrote; }
   bool Settling() const { return mSettling; }
 
   // No file goes any more; once the stores under way have ended, each name a store went out for
@@ -101,6 +103,7 @@ class claPublishEarlySend {
   QSet<QString> mBegun;        // a store went out, not removed since
   const int mMost;  // connections at the most
   bool mStarted = false;
+  bool mWrote = false;
   int mCopied = 0;
   bool mSettling = false;
   bool mRemoving = false;

@@ -3365,8 +3365,9 @@ TEST_F(CommandLine, APublishKilledAfterItsEarlyPagesIsRepairedByTheNext) {
 }
 
 // A signal while the site is built, after pages went up early: the run removes each of them (they
-// were new names) before it says goodbye, and it says that nothing was sent, which is then true.
-TEST_F(CommandLine, ASignalDuringTheBuildTakesTheEarlyPagesBackAndSaysNothingWasSent) {
+// were new names) before it says goodbye, and says so: not that nothing was sent, which is untrue
+// once a store went, nor that the server holds a part of the site.
+TEST_F(CommandLine, ASignalDuringTheBuildTakesTheEarlyPagesBackAndSaysSo) {
   QTemporaryDir temp;
   const QString remote = temp.filePath(QStringLiteral("remote"));
   QDir().mkpath(remote + QStringLiteral("/site"));
@@ -3397,9 +3398,10 @@ TEST_F(CommandLine, ASignalDuringTheBuildTakesTheEarlyPagesBackAndSaysNothingWas
   const QStringList lines = commands();
   const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + lines.join(u'\n')).toStdString();
   EXPECT_EQ(outcome.status, 128 + SIGTERM) << told;
-  EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishCommandLineStoppedNothingSent"),
+  EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishCommandLineStoppedEarlyRemoved"),
                                                               QStringLiteral("SIGTERM"), QStringLiteral("ftp://127.0.0.1:%1").arg(server.Port))))
       << told;
+  EXPECT_FALSE(outcome.errors.contains(QStringLiteral("before anything was sent"))) << told;
   for (const QString& line : lines.filter(QRegularExpression(QStringLiteral("^STOR ")))) {
     const QString name = line.mid(5);
     EXPECT_GT(lines.lastIndexOf(QStringLiteral("DELE ") + name), lines.indexOf(line)) << name.toStdString() << " was not removed; " << told;
