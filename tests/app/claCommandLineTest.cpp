@@ -399,6 +399,18 @@ class CommandLine : public claScriptTest {
     return server.ClientUser(mTemp.filePath(QStringLiteral("user")), mTemp.filePath(QStringLiteral("no-agent")));
   }
 
+  // Starts `--publish` with its build held before the style sheet until `hold` exists, and waits
+  // until the server's `page` is there; false (told) when it never came.
+  bool StartHeldPublish(QProcess& process, QProcessEnvironment env, const QString& hold, const QString& page) {
+    env.insert(QStringLiteral("SOLVANTO_TEST_HOLD_BUILD"), hold);
+    process.setProcessEnvironment(Environment(env));
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
+    if (!process.waitForStarted(claScaled(kServerStart))) return false;
+    return WaitFor([&] { return QFileInfo::exists(page) || process.state() == QProcess::NotRunning; }, kPublishRun,
+                   "a page on the server while the build is held") &&
+           QFileInfo::exists(page);
+  }
+
   // Runs the program and sends it `signal` once `ready` holds (checked while it runs).
   Outcome RunAndSignal(const QStringList& arguments, const QProcessEnvironment& extra,
                        const std::function<bool()>& ready, int signal) {
@@ -3290,15 +3302,8 @@ TEST_F(CommandLine, APublishSendsItsPagesWhileTheRestOfTheSiteIsBuilt) {
     }
     ASSERT_FALSE(HasFatalFailure());
     const QString hold = temp.filePath(QStringLiteral("go on"));
-    env.insert(QString::fromLatin1(kHoldBuild), hold);
     QProcess process;
-    process.setProcessEnvironment(Environment(env));
-    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
-    ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
-    const QString page = site + QStringLiteral("/about.html");
-    WaitFor([&] { return QFileInfo::exists(page) || process.state() == QProcess::NotRunning; }, kPublishRun,
-            "a page on the server while the build is held");
-    EXPECT_TRUE(QFileInfo::exists(page)) << "no page went up while the site was built";
+    EXPECT_TRUE(StartHeldPublish(process, env, hold, site + QStringLiteral("/about.html"))) << "no page went up while the site was built";
     EXPECT_NE(process.state(), QProcess::NotRunning) << "the build was not held";
     EXPECT_FALSE(QFileInfo::exists(site + u'/' + kManifest)) << "the manifest went before the build was whole";
     WriteAll(hold, "");
@@ -3323,15 +3328,9 @@ TEST_F(CommandLine, APageSentEarlyThatTheBuildWritesAgainGoesAgainInItsFinalByte
   // A cache of its own: no memo of an earlier build's dates.
   QProcessEnvironment env = FtpEnvironment(false);
   env.insert(QStringLiteral("XDG_CACHE_HOME"), mTemp.filePath(QStringLiteral("cache")));
-  QProcessEnvironment held = env;
   const QString hold = mTemp.filePath(QStringLiteral("go on"));
-  held.insert(QString::fromLatin1(kHoldBuild), hold);
   QProcess process;
-  process.setProcessEnvironment(Environment(held));
-  process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
-  ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
-  EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(ftp.site + QStringLiteral("/about.html")); }, kPublishRun,
-                      "a page on the server while the build is held"));
+  EXPECT_TRUE(StartHeldPublish(process, env, hold, ftp.site + QStringLiteral("/about.html")));
   WriteAll(hold, "");
   const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
   ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
@@ -3378,15 +3377,9 @@ TEST_F(CommandLine, ASignalDuringTheBuildTakesTheEarlyPagesBackAndSaysSo) {
   SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
   ASSERT_FALSE(HasFatalFailure());
   const auto commands = [&] { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); };
-  QProcessEnvironment env = FtpEnvironment(false);
   const QString hold = temp.filePath(QStringLiteral("go on"));
-  env.insert(QString::fromLatin1(kHoldBuild), hold);
   QProcess process;
-  process.setProcessEnvironment(Environment(env));
-  process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
-  ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
-  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(remote + QStringLiteral("/site/about.html")); }, kPublishRun,
-                      "a page on the server while the build is held"));
+  ASSERT_TRUE(StartHeldPublish(process, FtpEnvironment(false), hold, remote + QStringLiteral("/site/about.html")));
   ::kill(pid_t(process.processId()), SIGTERM);
   EXPECT_TRUE(WaitFor([&] { return !commands().filter(QRegularExpression(QStringLiteral("^DELE .*about\\.html$"))).isEmpty(); },
                       kPublishRun, "the early page's removal"));
@@ -3431,15 +3424,9 @@ TEST_F(CommandLine, AnEarlyPageTheServerKeepsIsNamedWhenTheBuildFails) {
     project.Page.back()->Dyn().Assign(u"Alias", mTemp.filePath(QStringLiteral("missing.pdf")));
   });
   ASSERT_FALSE(HasFatalFailure());
-  QProcessEnvironment env = FtpEnvironment(false);
   const QString hold = temp.filePath(QStringLiteral("go on"));
-  env.insert(QString::fromLatin1(kHoldBuild), hold);
   QProcess process;
-  process.setProcessEnvironment(Environment(env));
-  process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
-  ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
-  EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(remote + QStringLiteral("/site/about.html")); }, kPublishRun,
-                      "a page on the server while the build is held"));
+  EXPECT_TRUE(StartHeldPublish(process, FtpEnvironment(false), hold, remote + QStringLiteral("/site/about.html")));
   WriteAll(hold, "");
   const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
   const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + QString::fromUtf8(ReadAll(log))).toStdString();
