@@ -1350,6 +1350,26 @@ QMap<QString, QByteArray> AsBuilt(const QString& root) {
   }
   return tree;
 }
+
+// What keeps the site in `site` (a server's folder) from being what `--build` made in `built`,
+// in words; empty when it is the same site. The manifest names the time of its writing and the
+// files' dates, which differ by design; the build's own listing and updating twin never go up.
+QString DiffersFromBuild(const QString& site, const QString& built) {
+  QMap<QString, QByteArray> published = Undated(site);
+  QMap<QString, QByteArray> expected = Undated(built);
+  expected.remove(QString(claServerFileNames::kUpdatingManifest));
+  expected.remove(QStringLiteral("solvanto_export.txt"));
+  QStringList said;
+  if (published.contains(QString(claServerFileNames::kManifestAside))) said << QStringLiteral("the copy written aside is left");
+  if (published.value(QString(kManifest)).left(200).contains("*updating*")) said << QStringLiteral("the manifest says updating");
+  published.remove(QString(kManifest));
+  expected.remove(QString(kManifest));
+  if (published.keys() != expected.keys())
+    said << QStringLiteral("the server holds %1, the build %2").arg(published.keys().join(u' '), expected.keys().join(u' '));
+  for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+    if (published.contains(it.key()) && published.value(it.key()) != it.value()) said << it.key() + QStringLiteral(" differs from --build");
+  return said.join(u'\n');
+}
 }  // namespace
 
 // A --build into the folder that holds its last build moves in only what changed: unchanged, every
@@ -2764,18 +2784,7 @@ TEST_F(CommandLine, APublishCutWhileItWritesAManifestIsGoneOnFromByTheNext) {
     const QString built = folder.filePath(QStringLiteral("built"));
     const Outcome build = Run({QStringLiteral("--build"), projectFile, built});
     ASSERT_EQ(build.status, 0) << build.errors.toStdString();
-    QMap<QString, QByteArray> published = Undated(site);
-    QMap<QString, QByteArray> expected = Undated(built);
-    expected.remove(QString(claServerFileNames::kUpdatingManifest));
-    expected.remove(QStringLiteral("solvanto_export.txt"));
-    EXPECT_FALSE(published.contains(QString(claServerFileNames::kManifestAside))) << "the copy written aside is left";
-    EXPECT_FALSE(published.value(QString(kManifest)).left(200).contains("*updating*"));
-    // The manifest names the time of its writing and the files' dates, which differ by design.
-    published.remove(QString(kManifest));
-    expected.remove(QString(kManifest));
-    EXPECT_EQ(published.keys(), expected.keys());
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-      EXPECT_TRUE(published.value(it.key()) == it.value()) << it.key().toStdString() << " differs from --build";
+    EXPECT_EQ(DiffersFromBuild(site, built).toStdString(), "");
   }
 }
 
@@ -3252,25 +3261,6 @@ TEST_F(CommandLine, ACertificateAcceptedAlwaysInAnOpenWindowIsTrustedByAPublishB
 }
 
 namespace {
-// What keeps the site in `site` (a server's folder) from being what `--build` made in `built`,
-// in words; empty when it is the same site. The manifest names the time of its writing and the
-// files' dates, which differ by design; the build's own listing and updating twin never go up.
-QString DiffersFromBuild(const QString& site, const QString& built) {
-  QMap<QString, QByteArray> published = Undated(site);
-  QMap<QString, QByteArray> expected = Undated(built);
-  expected.remove(QString(claServerFileNames::kUpdatingManifest));
-  expected.remove(QStringLiteral("solvanto_export.txt"));
-  QStringList said;
-  if (published.contains(QString(claServerFileNames::kManifestAside))) said << QStringLiteral("the copy written aside is left");
-  if (published.value(QString(kManifest)).left(200).contains("*updating*")) said << QStringLiteral("the manifest says updating");
-  published.remove(QString(kManifest));
-  expected.remove(QString(kManifest));
-  if (published.keys() != expected.keys())
-    said << QStringLiteral("the server holds %1, the build %2").arg(published.keys().join(u' '), expected.keys().join(u' '));
-  for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-    if (published.contains(it.key()) && published.value(it.key()) != it.value()) said << it.key() + QStringLiteral(" differs from --build");
-  return said.join(u'\n');
-}
 
 }  // namespace
 
