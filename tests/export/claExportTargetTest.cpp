@@ -2859,6 +2859,16 @@ TEST(ExportTarget, ASettlingBesideTheFolderIsWaitedForAndNeverRefusesTheExport) 
   }
 }
 
+// The record of a run that is gone: of a process that ended, on this machine. Empty if no
+// process could be made.
+static QByteArray GoneRunRecord() {
+  std::fflush(nullptr);
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  if (gone < 0 || ::waitpid(gone, nullptr, 0) != gone) return {};
+  return "Solvanto build\npid\t" + QByteArray::number(qint64(gone)) + "\nhost\tx\nsince\t2026-01-01T00:00:00Z\nmark\tgone\nrun\tgone\n";
+}
+
 // However a run of a folder ends (its site in place, its move undone, its build given up, a
 // signal, a kill followed by the next export or by the settling alone), no mark of a run stays in
 // the folder; the mark of a run that is gone, under its own name or the one it was taken aside
@@ -2868,12 +2878,8 @@ TEST(ExportTarget, NoEndOfARunLeavesAMarkInTheFolder) {
   ASSERT_TRUE(temp.isValid());
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
   ASSERT_FALSE(Host().TempFolder().isEmpty());
-  // The record of a run that is gone: a process that ended.
-  std::fflush(nullptr);
-  const pid_t gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
-  const QByteArray goneRecord = "Solvanto build\npid\t" + QByteArray::number(qint64(gone)) + "\nhost\tx\nsince\t2026-01-01T00:00:00Z\nmark\tgone\nrun\tgone\n";
+  const QByteArray goneRecord = GoneRunRecord();
+  ASSERT_FALSE(goneRecord.isEmpty());
   const auto plant = [&](const QString& target, const QString& name) {
     QFile mark(QDir(target).filePath(name));
     return mark.open(QIODevice::WriteOnly) && mark.write(goneRecord) == goneRecord.size();
@@ -2988,11 +2994,8 @@ TEST(ExportTarget, ASettlingTakesTheLockOnlyWhereARunLeftSomething) {
   ASSERT_TRUE(temp.isValid());
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
   ASSERT_FALSE(Host().TempFolder().isEmpty());
-  std::fflush(nullptr);
-  const pid_t gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
-  const QByteArray goneRecord = "Solvanto build\npid\t" + QByteArray::number(qint64(gone)) + "\nhost\tx\nsince\t2026-01-01T00:00:00Z\nmark\tgone\nrun\tgone\n";
+  const QByteArray goneRecord = GoneRunRecord();
+  ASSERT_FALSE(goneRecord.isEmpty());
   const struct {
     const char* name;
     std::function<void(const QString& target)> leave;  // what the ended run left, from a built folder
