@@ -707,6 +707,10 @@ void claFtpSocket::OwnConfirm() {
   mOwn->Confirm(OwnPath(kManifestName), mRun.Addition(), [this, bytes](claPublishTransport::Status result) {
     --mOwnAdditionsOut;
     if (!result.Ok && !result.Connected) {
+      // Handed back by the journal's connection after this one had ended idle (its port asked
+      // ahead refused, then closed): nothing of it went over this one, and it goes again, whole,
+      // over the connection made again.
+      if (mIdleGone && OwnReopenFor([this] { OwnConfirm(); })) return;
       OwnEnd(result.Error);
       return;
     }

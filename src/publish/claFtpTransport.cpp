@@ -1518,6 +1518,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     // The store asks anew, but for a connection of several refused its data connection: that
     // is the store's answer too (asked again, a host at its cap says it once more).
     const bool fewer = AnswerMeans(Step::DataWay, code) == Meaning::EndsConnection;
+    // The run's own connection refused its port ahead stays the run's, but the host takes fewer.
+    if (fewer && mSettings.Lists) TellFewer();
     if (!DataWayOffered(code) && (!fewer || mSettings.Lists)) return;
     // Idle when the server closes after it, the connection is one too many all the same.
     if (fewer) mEndedByAnswer = true;

@@ -982,6 +982,9 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
                           Case{"425 and a close to the listing", "MLSD", "425", 2, false, "1", false},
                           Case{"426 and a close to the listing", "MLSD", "426", 2, false, "1", false},
                           Case{"421 to the listing", "MLSD", "421", 2, false, "1", false},
+                          // The run's own connection, idle, meets it at the port it asks ahead
+                          // for its next addition; the journal's, refused too, hands that back.
+                          Case{"500 and a close to the run's own port asked ahead", "AHEAD", "500", 1, false, "3", false},
                           Case{"550 to the store, the connection kept", "STOR", "550", 1, true}}) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(asked) + " connections");
       connections = asked;
@@ -998,6 +1001,7 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
       ASSERT_TRUE(window.finished) << Protocol(window);
       const QStringList served = QString::fromUtf8(ReadAll(log)).split(u'\n');
       EXPECT_EQ(served.filter(QStringLiteral("REFUSED IN A ROW")).size(), c.count) << "the server's refusals were not all met";
+      if (QByteArray(c.point) == "AHEAD") EXPECT_EQ(served.filter(QStringLiteral("HANDED BACK APPE")).size(), 1) << Protocol(window);
       const int remembered = claPublishDialogRules::ConnectionsTaken(taken, client->Address, client->Port, client->User);
       const QString said = window.protocol.join(u'\n');
       if (c.fileRefused) {

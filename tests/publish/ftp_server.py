@@ -140,7 +140,11 @@ FROM-th one on (counted from 1 over every control connection; an APPE is none), 
 answers a PASV it has no port for), "425" ("425 Can't open data connection.") or "426"
 ("426 Connection closed; transfer aborted."), each followed by the close of the control
 connection, or "550" ("550 Refused.", the connection kept). Each appends "REFUSED IN A ROW POINT ARG" to LOGFILE: a host
-whose limits answer connection after connection.
+whose limits answer connection after connection. POINT "AHEAD" is a PASV that a publish's own
+connection (whose first upload was a STOR) sends right after an APPE: the port it asks ahead,
+idle, for its next addition. Its refusal waits until another connection sends an APPE (the
+journal's, carrying that addition); then it goes, with the close, and the APPE is answered
+"421 Busy, closing control connection." and closed as well ("HANDED BACK APPE" to LOGFILE).
 
 --hold-lane-pasv-until-logins N holds every PASV (and EPSV) of a control connection but the first
 (a publish's own, which sends its twin and probe meanwhile) until N logins have been let in, or a
@@ -445,6 +449,11 @@ class Handler(base):
             return
         if a.no_data_for and self._no_data(cmd, arg):
             return
+        self._previous, self._last = self._last, cmd
+        held = in_a_row.get("held")
+        if held is not None and cmd == "APPE" and held is not self:
+            self._hand_back(held)
+            return
         if a.refuse_in_a_row and self._refused_in_a_row(cmd, arg):
             return
         point = "CHMOD" if cmd == "SITE" and arg.upper().startswith("CHMOD") else cmd
@@ -460,6 +469,8 @@ class Handler(base):
         return super().pre_process_command(line, cmd, arg)
 
     _no_data_asked = 0  # this connection's commands that --no-data-for counts
+    _last = None  # the command this connection sent last, and the one before it
+    _previous = None
 
     def _no_data(self, cmd, arg):
         """True when --no-data-for refuses this command its data connection (answered already)."""
@@ -481,13 +492,19 @@ class Handler(base):
     def _refused_in_a_row(self, cmd, arg):
         """True when --refuse-in-a-row answers this command (answered already)."""
         point, first, count, kind = a.refuse_in_a_row
-        if cmd != point:
+        # A publish's own connection asks for its next addition's port right after an APPE.
+        ahead = cmd == "PASV" and self._previous == "APPE" and self._first_upload == "STOR"
+        if cmd != point and not (point == "AHEAD" and ahead):
             return False
         in_a_row["seen"] += 1
         if not int(first) <= in_a_row["seen"] < int(first) + int(count):
             return False
         if log:
             log.write("REFUSED IN A ROW %s %s\n" % (cmd, arg))
+        if point == "AHEAD":
+            # Answered once another connection carries the next addition (_hand_back).
+            in_a_row["held"] = self
+            return True
         if self._dtp_acceptor is not None:
             self._dtp_acceptor.close()
             self._dtp_acceptor = None
@@ -502,6 +519,23 @@ class Handler(base):
                       "426": "426 Connection closed; transfer aborted."}.get(kind, "500 OOPS: vsf_sysutil_bind"))
         self.close_when_done()
         return True
+
+    def _hand_back(self, held):
+        """The port asked ahead is refused and its connection closed; this APPE, the next addition's
+        on another connection, meets the same limit once that close has gone."""
+        del in_a_row["held"]
+        if log:
+            log.write("HANDED BACK APPE\n")
+        if not held._closed:
+            held.respond("500 OOPS: vsf_sysutil_bind")
+            held.close_when_done()
+
+        def refuse():
+            if self._closed:
+                return
+            self.respond("421 Busy, closing control connection.")
+            self.close_when_done()
+        self.ioloop.call_later(0, refuse)
 
     _releasing = False
     _closes_after_reply = False
