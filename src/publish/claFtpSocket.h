@@ -448,6 +448,9 @@ class claFtpSocket : public QObject,
   // Ends the early sending: `built` keeps each file sent early that the final build holds (the
   // run sends it again unless its final bytes are those that went), anything else sent early is
   // removed; `done` gets the names that could not be removed. At once when nothing went early.
+  // Asked while a settling is under way (a run stopped while the build's settling waits for its
+  // stores), it waits for that one; without `built` it takes back what that one would keep,
+  // where its removals have not begun.
   void SettleEarly(bool built, std::function<void(QStringList notRemoved)> done);
   // The files the early sending stored whole, by name below the run's folder.
   int EarlyHeld() const { return int(mEarlyHeld.size()); }
@@ -903,6 +906,7 @@ class claFtpSocket : public QObject,
   // settled, with the build's root to compare the final files against (KeepEarlyMarks).
   std::unique_ptr<claPublishEarlySend> mEarly;
   std::unique_ptr<claPublishEarlySend> mEarlyEnded;  // let go after the event that settled it
+  std::vector<std::function<void(QStringList)>> mEarlyWaiting;  // settlings asked while one was under way
   QHash<QString, std::pair<QByteArray, qint64>> mEarlyHeld;
   QStringList mEarlyLeft;  // sent early, neither kept nor removed
   bool mEarlyWritten = false;

@@ -82,6 +82,11 @@ void claFtpSocket::SettleEarly(bool built, std::function<void(QStringList)> done
     done(mEarlyLeft);
     return;
   }
+  if (mEarly->SettleAsked()) {
+    if (!built) mEarly->Withdraw();
+    mEarlyWaiting.push_back(std::move(done));
+    return;
+  }
   std::function<bool(const QString&)> keeps;
   // Kept where the final build holds the name as a file; the run decides by the bytes whether
   // it goes again (KeepEarlyMarks). Anything else sent early goes.
@@ -101,7 +106,9 @@ void claFtpSocket::SettleEarly(bool built, std::function<void(QStringList)> done
     // Let go after this event: the sender's own callback runs it.
     mEarlyEnded = std::move(mEarly);
     QTimer::singleShot(0, this, [this] { mEarlyEnded.reset(); });
+    std::vector<std::function<void(QStringList)>> waiting = std::exchange(mEarlyWaiting, {});
     done(notRemoved);
+    for (const auto& also : waiting) also(notRemoved);
   });
 }
 

@@ -79,6 +79,13 @@ class claPublishEarlySend {
   // and `keeps` does not keep is removed, then every connection says goodbye, and `done` gets the
   // names the server refused to remove (or that no connection was left to remove). Once only.
   void Settle(std::function<bool(const QString& relative)> keeps, std::function<void(QStringList notRemoved)> done);
+  // Whether Settle was asked (its `done` is due, or was given).
+  bool SettleAsked() const { return bool(mSettled) || mDone; }
+  // The settling under way keeps nothing: every name a store went out for goes, where its
+  // removals have not begun yet.
+  void Withdraw() {
+    if (!mRemoving) mKeeps = nullptr;
+  }
 
  private:
   class Connection;

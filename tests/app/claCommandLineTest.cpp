@@ -155,6 +155,23 @@ struct FtpSite {
   claPhpServer web;
 };
 
+// The connections of `server` let in that never said goodbye, by their numbers in its timed log
+// ("none let in" when none was): one that was still logging in may say it before its password.
+QString SessionsLetInWithoutGoodbye(const claPyFtpd& server) {
+  QSet<QString> letIn, saidGoodbye;
+  static const QRegularExpression numbered(QStringLiteral("^\\d+ \\[(\\d+)\\] (.*)$"));
+  for (const QString& line : QString::fromUtf8(ReadAll(server.TimedLog)).split(u'\n')) {
+    const QRegularExpressionMatch m = numbered.match(line);
+    if (!m.hasMatch()) continue;
+    if (m.captured(2).startsWith(QLatin1String("<- 230 "))) letIn.insert(m.captured(1));
+    if (m.captured(2) == u"-> QUIT") saidGoodbye.insert(m.captured(1));
+  }
+  if (letIn.isEmpty()) return QStringLiteral("none let in");
+  QStringList without = (letIn - saidGoodbye).values();
+  without.sort();
+  return without.join(u' ');
+}
+
 class CommandLine : public claScriptTest {
  protected:
   // A project of three pages, saved; `configure` sets its properties before the save.
@@ -434,7 +451,9 @@ class CommandLine : public claScriptTest {
     if (!finished) {
       process.kill();
       process.waitForFinished();
-      outcome.errors = overdue;
+      // What it said before it was stopped tells where it stood.
+      outcome.errors = overdue + QStringLiteral("; it said:\n") + QString::fromLocal8Bit(process.readAllStandardError()) +
+                       QString::fromLocal8Bit(process.readAllStandardOutput());
       return outcome;
     }
     outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
@@ -1999,7 +2018,8 @@ TEST_F(CommandLine, APublishWhoseBuildEndsPartWaySendsNothingAndEachLoginSaysGoo
       WriteAll(hold, "");
     }
     const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
-    const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(); };
+    // Every connection, also one the build's failure ended before its login.
+    const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^OPENED \\d+$"))).size(); };
     const auto closed = [&] { return commands().filter(QRegularExpression(QStringLiteral("^CLOSED \\d+$"))).size(); };
     WaitFor([&] { return closed() >= opened(); }, kServerStart, "every connection's end");
     const QStringList lines = commands();
@@ -2023,7 +2043,7 @@ TEST_F(CommandLine, APublishWhoseBuildEndsPartWaySendsNothingAndEachLoginSaysGoo
     }
     EXPECT_EQ(Tree(remote + QStringLiteral("/site")).keys(), QStringList{QStringLiteral("index.html")}) << told;
     EXPECT_EQ(ReadAll(remote + QStringLiteral("/site/index.html")), QByteArrayLiteral("the page before")) << told;
-    EXPECT_EQ(lines.count(QStringLiteral("QUIT")), lines.count(QStringLiteral("LOGGED IN"))) << "every session let in said goodbye; " << told;
+    EXPECT_EQ(SessionsLetInWithoutGoodbye(server).toStdString(), "") << "every session let in said goodbye; " << told;
     EXPECT_EQ(closed(), opened()) << told;
   }
 }
@@ -3352,7 +3372,7 @@ TEST_F(CommandLine, APublishKilledAfterItsEarlyPagesIsRepairedByTheNext) {
   ASSERT_EQ(killed.status, -2) << killed.errors.toStdString();
   ASSERT_TRUE(QFileInfo::exists(page));
   const Outcome next = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false));
-  ASSERT_EQ(next.status, 0) << next.errors.toStdString();
+  ASSERT_EQ(next.status, 0) << next.errors.toStdString() << "\n--- the server's log:\n" << ReadAll(ftp.server.TimedLog).toStdString() << "\n--- its output:\n" << ftp.server.mProcess.Output().toStdString();
   const QString built = mTemp.filePath(QStringLiteral("built"));
   const Outcome build = Run({QStringLiteral("--build"), projectFile, built});
   ASSERT_EQ(build.status, 0) << build.errors.toStdString();
@@ -3381,7 +3401,8 @@ TEST_F(CommandLine, ASignalDuringTheBuildTakesTheEarlyPagesBackAndSaysSo) {
                       kPublishRun, "the early page's removal"));
   WriteAll(hold, "");
   const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
-  const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(); };
+  // Every connection, also one the stop ended before its login.
+  const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^OPENED \\d+$"))).size(); };
   const auto closed = [&] { return commands().filter(QRegularExpression(QStringLiteral("^CLOSED \\d+$"))).size(); };
   WaitFor([&] { return closed() >= opened(); }, kServerStart, "every connection's end");
   const QStringList lines = commands();
@@ -3397,7 +3418,8 @@ TEST_F(CommandLine, ASignalDuringTheBuildTakesTheEarlyPagesBackAndSaysSo) {
   }
   EXPECT_EQ(Tree(remote + QStringLiteral("/site")).keys(), QStringList{QStringLiteral("index.html")}) << told;
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/site/index.html")), QByteArrayLiteral("the page before")) << told;
-  EXPECT_EQ(lines.count(QStringLiteral("QUIT")), lines.count(QStringLiteral("LOGGED IN"))) << "every session let in said goodbye; " << told;
+  EXPECT_EQ(SessionsLetInWithoutGoodbye(server).toStdString(), "") << "every session let in said goodbye; " << told;
+  EXPECT_EQ(closed(), opened()) << told;
 }
 
 // A build that fails after its pages went up early, and a server that refuses to remove one of

@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -48,13 +49,22 @@ inline QString RequireProgram(const QString& name) {
   return path;
 }
 
+// A stand-in server or helper the test runs beside the program. What it prints goes into a file
+// of its own, never a pipe: a test that waits on the program alone reads no pipe meanwhile, and a
+// server whose log filled the pipe's 64 KB would stop in its write, answering nobody.
 class claTestProcess {
  public:
   ~claTestProcess() { Stop(); }
   // `environment`: more variables for the program, beside the test's own.
   void Start(const QString& program, const QStringList& args, const QStringList& environment = {}) {
+    Stop();
+    mPrinted = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("stand-in-XXXXXX.out")));
+    EXPECT_TRUE(mPrinted->open()) << mPrinted->errorString().toStdString();
+    mPrinted->close();
+    mRead = 0;
     mProcess = std::make_unique<QProcess>();
     mProcess->setProcessChannelMode(QProcess::MergedChannels);
+    mProcess->setStandardOutputFile(mPrinted->fileName());
     if (!environment.isEmpty()) {
       QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
       for (const QString& variable : environment) all.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
@@ -72,11 +82,29 @@ class claTestProcess {
       }
     }
   }
-  QString Output() { return mProcess ? QString::fromUtf8(mProcess->readAll()) : QString(); }
+  // What it printed since the last call.
+  QString Output() {
+    if (!mPrinted) return {};
+    QFile printed(mPrinted->fileName());
+    if (!printed.open(QIODevice::ReadOnly) || !printed.seek(mRead)) return {};
+    QByteArray bytes = printed.readAll();
+    // A character cut by the end of what is written so far waits for the next call.
+    qsizetype lead = bytes.size();
+    while (lead > 0 && bytes.size() - lead < 4 && (uchar(bytes[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead > 0 && uchar(bytes[lead - 1]) >= 0xC0) {
+      const uchar first = uchar(bytes[lead - 1]);
+      const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+      if (bytes.size() - (lead - 1) < length) bytes.truncate(lead - 1);
+    }
+    mRead += bytes.size();
+    return QString::fromUtf8(bytes);
+  }
   QProcess* Process() { return mProcess.get(); }
 
  private:
   std::unique_ptr<QProcess> mProcess;
+  std::unique_ptr<QTemporaryFile> mPrinted;
+  qint64 mRead = 0;
 };
 
 inline QByteArray ReadAll(const QString& path) {
