@@ -93,7 +93,6 @@ std::exception_ptr claFileWriter::WriteNow(claTextFile& file) {
   } catch (...) {
     return std::current_exception();
   }
-  if (mWritten) mWritten(file.OutputFile());
   return nullptr;
 }
 

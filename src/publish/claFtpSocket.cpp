@@ -11,7 +11,6 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpTransport.h"
-#include "claPublishEarlySend.h"
 #include "claPublishLane.h"
 #include "claPublishListingQueue.h"
 #include "claServerFileNames.h"

@@ -93,7 +93,6 @@ void claFtpSocket::PublishWebsite() {
   mRun.KnowRemoteFolders(RemoteSolvantoInfoFile.get(), shown);
   mRemovalsDone = false;
   claPublishRun::DropStaleMarks(SolvantoInfoFile, RemoteSolvantoInfoFile.get());
-  KeepEarlyMarks();
   MergeIntoTwin();
   mRun.PlanConfirmations(SolvantoInfoFile);
   PrepareLanes();
@@ -102,7 +101,6 @@ void claFtpSocket::PublishWebsite() {
 
 void claFtpSocket::InputsChanged() {
   claPublishRun::DropStaleMarks(SolvantoInfoFile, RemoteSolvantoInfoFile.get());
-  KeepEarlyMarks();
   mRun.PlanConfirmations(SolvantoInfoFile);
 }
 

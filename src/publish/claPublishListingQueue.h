@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "claPublishSettledOwner.h"
 #include "claPublishTransport.h"
 
 // Extra connections that list folders for a walk of the server beside the run's own connection,
@@ -25,7 +24,14 @@
 class claPublishListingQueue {
  public:
   // What the queue takes from the run that opens it.
-  using Run = claPublishSettled;
+  struct Run {
+    std::function<std::unique_ptr<claPublishTransport>(claPublishTransport::Owner&)> Make;
+    claPublishTransport::Account Account;
+    QString AcceptedHostKey;
+    std::function<QString(const QString& keyFile)> Passphrase;
+    std::function<void(const QString& line)> Log;
+    QString Tag;  // the protocol's prefix in the log ("FTP", "SFTP")
+  };
   using Listed = std::function<void(const claPublishTransport::Listing&)>;
 
   claPublishListingQueue(Run run, int connections);
