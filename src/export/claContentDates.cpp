@@ -132,10 +132,10 @@ QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest,
   const auto target = mTarget.constFind(key);
   qint64 date = mRunTime;
   bool same = false;
-  if (before != mBefore.cend() && before->digest == content) {
+  if (!mEveryContentChanged && before != mBefore.cend() && before->digest == content) {
     date = before->date;
     same = true;
-  } else if (target != mTarget.cend() && target->digest == content) {
+  } else if (!mEveryContentChanged && target != mTarget.cend() && target->digest == content) {
     date = target->date;
     same = true;
   } else {

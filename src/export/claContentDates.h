@@ -91,6 +91,11 @@ class claContentDates {
   // that names a content digest (claSolvantoInfoFile::Entry::Content). Called before the run's
   // first DateOf; a memo's entry of the same digest goes first.
   void UseTarget(const class claSolvantoInfoFile& manifest);
+  // Every content of this run counts as changed, whatever the memo and the target held: the run
+  // of a project last saved by another version of the program, whose files that version wrote.
+  // Each is dated as a changed content is, later than its former date. Called before the run's
+  // first DateOf.
+  void CountEveryContentChanged() { mEveryContentChanged = true; }
   // The digest (hex, 32 characters) `file` had in the last run (or in the target); empty for a
   // path neither of them knows.
   QByteArray FormerDigestOf(const QString& file) const;
@@ -122,6 +127,7 @@ class claContentDates {
   const QString mRoot;
   const qint64 mRunTime;
   bool mFound = false;
+  bool mEveryContentChanged = false;  // read-only once the run dates files
   Entries mBefore;  // as the store held it when the run began; read-only after the constructor
   Entries mTarget;  // as the target held it (UseTarget); read-only once the run dates files
   mutable std::mutex mLock;

@@ -606,9 +606,12 @@ claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
   mProject.StoreProducts.reset();
 
   const claDynamicVariables& d = mProject.Dyn();
-  // Pages built by another version of the program differ: the run dates them as changed now.
-  if (d.GetString(u"SolvantoVersion") != Host().ShortVersion())
+  // Pages built by another version of the program differ: the run dates them as changed now,
+  // and their files too, even where this version happens to write the bytes the memo holds.
+  if (d.GetString(u"SolvantoVersion") != Host().ShortVersion()) {
     w.MoveProjectModificationDate(claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+    mContentDates->CountEveryContentChanged();
+  }
   if (d.GetBool(u"IncludeStats") && !w.Preview) mProject.ExportStats(nullptr, w, false);
 
   Round round(mProject, w, mRequest.only != nullptr, mRequest.workers == Workers::OneThread, mRequest.readers);

@@ -22,6 +22,7 @@
 #include "claSolvantoInfoFile.h"
 #include "claStoreProducts.h"
 #include "claTextFile.h"
+#include "claWaitFor.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -325,6 +326,10 @@ TEST_F(SiteExport, AProjectOfAnotherVersionIsDatedNowAndOneOfThisVersionKeepsIts
   website->ApplyToProject();
   EXPECT_EQ(project.Dyn().GetDate(u"ModificationDate").seconds, old.seconds);
 
+  // The second build comes seconds after the first, so that a page dated by the bytes the first
+  // build wrote (the same bytes this build writes) tells from one dated by this run.
+  const qint64 first = QFileInfo(Out() + "/a.html").lastModified().toSecsSinceEpoch();
+  ASSERT_TRUE(WaitFor([first] { return QDateTime::currentSecsSinceEpoch() > first + 2; }, kEventTurn, "the clock past the first build"));
   project.Dyn().Assign(u"SolvantoVersion", QStringLiteral("0.1"));
   const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
   website = Build();
