@@ -34,9 +34,35 @@ end build
 tests_result=skipped
 sanitizer_result=skipped
 summary() {
+  digest "tests" "$build" "$tests_result"
+  digest "sanitizer tests" "$asan_build" "$sanitizer_result"
   echo "== summary: tests $tests_result; sanitizer tests $sanitizer_result"
   case "$tests_result $sanitizer_result" in *failed*) return 1 ;; esac
 }
+# Why the tests of a stage failed, in a few lines each, right above the summary: a run's end is
+# what a reader of a long log sees first, and a failure under load is not seen again on demand.
+# From ctest's record of the stage's last run: the first lines of each failed test's output that
+# say what failed (a check, a sanitizer's report, a time-out).
+digest() {
+  local stage=$1 dir=$2 result=$3
+  # ctest leaves the list of an earlier run's failures where a later run failed none.
+  case $result in failed*) ;; *) return 0 ;; esac
+  local failed=$dir/Testing/Temporary/LastTestsFailed.log log=$dir/Testing/Temporary/LastTest.log
+  [ -s "$failed" ] && [ -f "$log" ] || return 0
+  local name
+  { cut -d: -f2- "$failed" | head -n 5 || true; } | while IFS= read -r name; do
+    echo "== $stage, $name:"
+    awk -v name="$name" '
+      $0 ~ "^[0-9]+/[0-9]+ Test: " && substr($0, index($0, ": ") + 2) == name { inside = 1; next }
+      inside && /^[0-9]+\/[0-9]+ Test: / { exit }
+      inside && (/Failure$/ || /^Expected/ || /^  Actual/ || /Which is:/ || /Value of:/ || /actual:/ ||
+                 /ERROR: [A-Za-z]+Sanitizer/ || /^SUMMARY: / || /runtime error/ || /[Tt]imeout/ ||
+                 /Subprocess/ || /^Test Failed/ || /Exception/) {
+        print "   " substr($0, 1, 240); if (++shown == 6) exit
+      }' "$log" || true
+  done
+}
+
 # How a ctest run ended, from its log: the count of failures, or why it did not run, and how many
 # tests were skipped. A test's status is its exit status (tests/TestVerdict.cmake): ctest lists a
 # skipped test as "(Skipped)" under "did not run" only when its program ended with the skipped
