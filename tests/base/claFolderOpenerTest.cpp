@@ -4,11 +4,16 @@
 #include "claFolderOpener.h"
 #include "JobTestSupport.h"
 
+#include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
 
 TEST(claFolderOpener, SaysWhenNothingCouldOpenTheFolder) {
   Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
@@ -33,13 +38,26 @@ TEST(claFolderOpener, SaysWhenNothingCouldOpenTheFolder) {
     if (!c.opened) EXPECT_TRUE(failure->contains(folder.path())) << failure->toStdString();
   }
 
-  // The asker gone before the opener ends: nothing is told to it.
+  // The asker gone before the opener ends: nothing is told to it. The opener names its process,
+  // so that the test goes on only once the program has heard of its end (the process is reaped):
+  // a test that ended with the opener still running would leave its process object behind.
   bool told = false;
   {
     auto context = std::make_unique<QObject>();
-    claFolderOpener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3"), QStringLiteral("sh")})
+    claFolderOpener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$1/opener.pid\"; exit 3"), QStringLiteral("sh")})
         .Open(folder.path(), context.get(), [&](const QString&) { told = true; });
   }
+  QFile pidFile(folder.filePath(QStringLiteral("opener.pid")));
+  pid_t pid = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (!pidFile.open(QIODevice::ReadOnly)) return false;
+        pid = pid_t(pidFile.readAll().trimmed().toLong());
+        pidFile.close();
+        return pid > 0;
+      },
+      kEventTurn, "the opener to name its process"));
+  ASSERT_TRUE(WaitFor([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }, kEventTurn, "the opener's end to be heard"));
   QObject probe;
   std::optional<QString> later;
   claFolderOpener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3"), QStringLiteral("sh")})
