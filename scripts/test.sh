@@ -57,7 +57,7 @@ digest() {
       inside && /^[0-9]+\/[0-9]+ Test: / { exit }
       inside && (/Failure$/ || /^Expected/ || /^  Actual/ || /Which is:/ || /Value of:/ || /actual:/ ||
                  /ERROR: [A-Za-z]+Sanitizer/ || /^SUMMARY: / || /runtime error/ || /[Tt]imeout/ ||
-                 /Subprocess/ || /^Test Failed/ || /Exception/) {
+                 /Subprocess/ || /^Test Failed/ || /^C\+\+ exception/ || / in .*\/src\/[^ ]*:[0-9]+/) {
         print "   " substr($0, 1, 240); if (++shown == 6) exit
       }' "$log" || true
   done
