@@ -311,9 +311,8 @@ class claFtpSocket : public QObject,
   // never more than one per handful of folders. Kept until the next walk or the client's end, so
   // that their goodbyes are answered; null when the walk goes over this connection alone.
   claPublishListingQueue* OpenListers(qsizetype folders);
-  // What a connection beside the run's own (a lister, an early sender) takes over from it; over
-  // FTP, `lists`: the run's own kind of connection, which lists.
-  claPublishSettled SideConnection(bool lists);
+  // What a connection beside the run's own (a lister) takes over from it.
+  claPublishSettled SideConnection();
   // Lists `folder` (from the login folder's root, "/" first and last) over the run's own
   // connection by its path, the current folder kept (claPublishTransport::ListFolder); `done`
   // comes in a later event with the listing, unless the connection ends under it, which ends the
@@ -433,9 +432,10 @@ class claFtpSocket : public QObject,
   // server as it was.
   bool WriteSent() const;
   // Files of a site still being built (claPublishEarlySend): once the run's folder is listed,
-  // connections beside the run's own store each file the build tells (EarlyFileWritten) whose
-  // name the live folder does not hold; `localRoot` is the build's output root. False when no
-  // connection may be made for it (the host takes no more, the listing is cut).
+  // the run's lanes, logging in ahead of its walk as files wait for them (no more than the
+  // walk's first step opens), store each file the build tells (EarlyFileWritten) whose name the
+  // live folder does not hold; `localRoot` is the build's output root. The walk takes those
+  // lanes as they are. False when none may go (no lanes ahead, the listing is cut).
   // `address`: the site's address as the project names it, which the files' address tokens are
   // guessed to take (the server check may settle on another; the build's end tells).
   // `websiteId`: the project's; a folder whose manifest names another website gets nothing
@@ -914,5 +914,9 @@ class claFtpSocket : public QObject,
   // A file sent early whose final bytes are what went is marked as the server's: the run sends
   // it no more. Checked against the file as it is at each call.
   void KeepEarlyMarks();
+  // The lanes ahead of the walk the early sending may have at most, and one more of them lent to
+  // it (claPublishEarlySend::Run::Lend).
+  int LanesAheadMost() const;
+  claPublishLane* LendLaneAhead(bool forRemovals);
   bool mAdvancing = false;      // inside AdvanceRun: a lane's news waits for its step
 };

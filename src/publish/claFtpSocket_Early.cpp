@@ -21,19 +21,11 @@ bool claFtpSocket::BeginEarlySending(const QString& localRoot, const QString& ad
   if (remote && !remote->Interrupted && remote->WebsiteId != websiteId) return false;
   QString names, details;
   if (!HeldListing(&names, &details)) return false;
-  // The connections the run has beside its own before the walk: the lanes logged in ahead take
-  // their share of what the host allows, and the early ones the rest of the first step's.
-  int alive = 0;
-  for (const auto& lane : mLanesAhead) alive += lane && !lane->Finished() ? 1 : 0;
-  // At least one: an SFTP run has every session it asked for logged in ahead, and one the host
-  // refuses is only one fewer (the run sends everything after the build, as without it).
-  int extra = std::clamp(ConnectionsAsked() - 1 - alive, 1, kFirstFtpConnections);
-  if (const int taken = HostTookBefore(); taken > 0) extra = std::min(extra, taken - 1 - alive);
-  if (extra <= 0) return false;
+  const int most = LanesAheadMost();
+  if (most <= 0) return false;
   claPublishEarlySend::Run run;
-  static_cast<claPublishSettled&>(run) = SideConnection(false);
   run.Folder = WorkingDirectoryPath;
-  run.EntersFolder = ProtocolRules().TellsItsSteps;
+  run.Lend = [this](bool forRemovals) { return LendLaneAhead(forRemovals); };
   // Every name the live folder holds, as its listing and its manifest give them.
   const claServerRepair::Tree listed = claServerRepair::ParseListing(names, details);
   for (auto it = listed.cbegin(); it != listed.cend(); ++it) run.Taken.insert(it.key().section(u'/', 0, 0));
@@ -67,10 +59,35 @@ bool claFtpSocket::BeginEarlySending(const QString& localRoot, const QString& ad
   mEarlyRoot = localRoot;
   mEarlyHeld.clear();
   mEarlyLeft.clear();
-  CallProtocolMessage(LogTag() + QStringLiteral("up to %1 more connections send the new files as the site is built").arg(extra));
-  mEarly = std::make_unique<claPublishEarlySend>(std::move(run), extra);
+  CallProtocolMessage(LogTag() + QStringLiteral("up to %1 of the run's connections send the new files as the site is built").arg(most));
+  mEarly = std::make_unique<claPublishEarlySend>(std::move(run));
   mEarly->Start();
   return true;
+}
+
+int claFtpSocket::LanesAheadMost() const {
+  // The lanes the walk's first step opens (claPublishRun::PlanLanes): the early sending has no
+  // connection beyond them, and none where the run goes over its own alone.
+  const int connections = ConnectionsToOpen();
+  if (connections < 2) return 0;
+  const int first = FirstLanes();
+  return std::min(first > 0 ? std::min(connections, first) : connections, kMaxFtpConnections);
+}
+
+claPublishLane* claFtpSocket::LendLaneAhead(bool forRemovals) {
+  if (!OpenLanesAtLogin || mPublishing || Quitting() || !IsConnected() || mRun.LanesOpen()) return nullptr;
+  int alive = 0;
+  bool ended = false;
+  for (const auto& lane : mLanesAhead) {
+    if (lane && !lane->Finished() && !lane->Quitting()) ++alive;
+    else ended = true;
+  }
+  // A host that ended one (refused it, most likely) takes no more: the walk learns from it. For
+  // the removals alone, one when none is left.
+  if (forRemovals ? alive > 0 : ended || int(mLanesAhead.size()) >= LanesAheadMost()) return nullptr;
+  mLanesAhead.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), int(mLanesAhead.size()) + 1));
+  mLanesAhead.back()->ConnectAhead();
+  return mLanesAhead.back().get();
 }
 
 void claFtpSocket::EarlyFileWritten(const QString& relative) {

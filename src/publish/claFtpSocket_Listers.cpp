@@ -15,19 +15,18 @@ claPublishListingQueue* claFtpSocket::OpenListers(qsizetype folders) {
     if (lane && !lane->Finished()) --extra;
   extra = int(std::min<qsizetype>(extra, folders / kFoldersListedAlone));
   if (extra <= 0) return nullptr;
-  claPublishListingQueue::Run run = SideConnection(true);
+  claPublishListingQueue::Run run = SideConnection();
   CallProtocolMessage(LogTag() + QStringLiteral("%1 more connections list the %2 folders").arg(extra).arg(folders));
   mListers = std::make_unique<claPublishListingQueue>(std::move(run), extra);
   return mListers.get();
 }
 
-claPublishSettled claFtpSocket::SideConnection(bool lists) {
+claPublishSettled claFtpSocket::SideConnection() {
   claPublishSettled run;
-  run.Make = [this, lists](claPublishTransport::Owner& owner) -> std::unique_ptr<claPublishTransport> {
+  run.Make = [this](claPublishTransport::Owner& owner) -> std::unique_ptr<claPublishTransport> {
     if (OverSsh()) return mMakeTransport ? mMakeTransport(owner) : std::make_unique<claSftpTransport>(owner);
-    if (!lists && mMakeFtpTransport) return mMakeFtpTransport(owner);
-    // The confirmations are no business of a connection beside the run's own.
-    return MakeFtpTransport(owner, lists, false);
+    // The run's own kind of FTP connection, which lists; the confirmations are no business of it.
+    return MakeFtpTransport(owner, true, false);
   };
   run.Account = OwnAccount();
   run.AcceptedHostKey = mAcceptedHostKey;

@@ -2,47 +2,29 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 #include <utility>
 
 #include "claFtpSocket.h"
+#include "claPublishLane.h"
 #include "claServerFileNames.h"
 
-// One connection of the sender: its own transport, logged in once, one store at a time.
-class claPublishEarlySend::Connection final : private claPublishSettledOwner {
+// One connection of the sender: a lane of the run lent while it waits ahead of the walk, one
+// store or removal at a time. The lane stays the run's: the sender never ends it.
+class claPublishEarlySend::Connection final {
  public:
   enum class State { LoggingIn, Free, Sending, Removing, Gone };
 
-  Connection(claPublishEarlySend& sender, int number)
-      : claPublishSettledOwner(sender.mRun, QStringLiteral("[early %1] ").arg(number)), mSender(sender), mTransport(sender.mRun.Make(*this)) {}
-  ~Connection() override {
-    if (mTransport) mTransport->Drop();
+  Connection(claPublishEarlySend& sender, claPublishLane* lane) : mSender(sender), mLane(lane) {
+    lane->WatchAhead([this] { Changed(); });
   }
+  ~Connection() { Release(); }
 
-  State Now() const { return mState; }
-
-  void Connect() {
-    mTransport->Connect(mSender.mRun.Account, [this](claPublishTransport::LoginResult result) {
-      if (mState == State::Gone) return;
-      if (!result.Ok) {
-        Log(mSettled.Tag + QStringLiteral(": this connection sends nothing early: ") +
-            (result.Error.isEmpty() ? QStringLiteral("login refused") : result.Error));
-        Close();
-        mSender.Ready();
-        return;
-      }
-      if (!mSender.mRun.EntersFolder) {
-        mState = State::Free;
-        mSender.Ready();
-        return;
-      }
-      mTransport->EnterFolder(mSender.mRun.Folder, QString(), QString(), [this](claPublishTransport::Listing listing) {
-        if (mState == State::Gone) return;
-        if (!listing.Ok || !listing.Exists) Close();
-        else mState = State::Free;
-        mSender.Ready();
-      });
-    });
+  State Now() const {
+    if (mState == State::Gone || Lost()) return State::Gone;
+    if (mState == State::Sending || mState == State::Removing) return mState;
+    return mLane->AheadIdle() ? State::Free : State::LoggingIn;
   }
 
   void Send(const Queued& file) {
@@ -51,25 +33,26 @@ class claPublishEarlySend::Connection final : private claPublishSettledOwner {
     entry.Target = claFtpSocket::JoinRemotePath({mSender.mRun.Folder, file.Relative});
     entry.Source = file.Copy;
     entry.Size = file.What.Size;
-    mTransport->SendEntry(entry, [this, file](claPublishTransport::Stored result) {
-      if (mState == State::Gone) return;
+    mLane->StoreAhead(entry, [this, file](claPublishTransport::Stored result) {
+      if (mState != State::Sending) return;
       const bool whole = result.Ok && claPublishTransport::SizeCheck(result.Held, result.Sent, file.Relative).isEmpty() &&
                          result.Sent == file.What.Size;
       if (whole) mSender.mHeld.insert(file.Relative, file.What);
       QFile::remove(file.Copy);
-      if (!result.Ok && !result.Connected) Close();
-      else mState = State::Free;
+      mState = result.Ok || result.Connected ? State::Free : State::Gone;
       mSender.Ready();
     });
   }
 
   void Remove(const QStringList& names) {
     mState = State::Removing;
+    mRemoving = names;
     QList<claPublishTransport::Removal> removals;
     for (const QString& name : names) removals.append({name, claFtpSocket::JoinRemotePath({mSender.mRun.Folder, name}), false});
-    mTransport->Remove(removals, [this, names](claPublishTransport::Removals result) {
-      if (mState == State::Gone) return;
-      QStringList left = names;
+    mLane->RemoveAhead(removals, [this](claPublishTransport::Removals result) {
+      if (mState != State::Removing) return;
+      QStringList left = std::exchange(mRemoving, {});
+      const QStringList names = left;
       for (const QString& removed : std::as_const(result.Removed)) left.removeAll(removed);
       // A name the server says is not there is gone, as the removal wanted.
       for (const auto& [name, why] : std::as_const(result.Refusals))
@@ -77,41 +60,44 @@ class claPublishEarlySend::Connection final : private claPublishSettledOwner {
       for (const QString& name : names)
         if (!left.contains(name)) mSender.mBegun.remove(name);
       mSender.mNotRemoved += left;
-      if (!result.Ok && !result.Connected) Close();
-      else mState = State::Free;
+      mState = result.Ok || result.Connected ? State::Free : State::Gone;
       mSender.Ended();
     });
   }
 
-  // Says goodbye; `done` once the connection is gone (at once when none is up).
-  void End(std::function<void()> done) {
-    if (mState == State::Gone) {
-      done();
-      return;
-    }
+  // The lane goes back to the run, as it is.
+  void Release() {
+    if (QPointer<claPublishLane> lane = std::exchange(mLane, nullptr)) lane->WatchAhead(nullptr);
     mState = State::Gone;
-    if (mTransport->Active() && !mTransport->Ending()) {
-      mTransport->End(QString(), kGraceMs, [done = std::move(done)](bool) { done(); });
-      return;
-    }
-    done();
   }
 
  private:
-  static constexpr int kGraceMs = 2000;
+  bool Lost() const { return !mLane || mLane->Quitting() || mLane->Finished(); }
 
-  void Close() {
-    mState = State::Gone;
-    if (mTransport->Active() && !mTransport->Ending()) mTransport->Drop();
+  // From inside the lane's events: a lane on its way out with work of the sender under way
+  // tells nothing more of it. A store's file stays among the names begun (it may be on the
+  // server); the names of a removal are not removed.
+  void Changed() {
+    if (!Lost() || mState == State::Gone) {
+      mSender.Ready();
+      return;
+    }
+    const State was = std::exchange(mState, State::Gone);
+    if (was == State::Removing) {
+      mSender.mNotRemoved += std::exchange(mRemoving, {});
+      mSender.Ended();
+      return;
+    }
+    mSender.Ready();
   }
-  bool TransportGoesOn() const override { return mState != State::Gone; }
 
   claPublishEarlySend& mSender;
-  std::unique_ptr<claPublishTransport> mTransport;
+  QPointer<claPublishLane> mLane;
   State mState = State::LoggingIn;
+  QStringList mRemoving;
 };
 
-claPublishEarlySend::claPublishEarlySend(Run run, int connections) : mRun(std::move(run)), mMost(std::max(1, connections)) {}
+claPublishEarlySend::claPublishEarlySend(Run run) : mRun(std::move(run)) {}
 
 claPublishEarlySend::~claPublishEarlySend() {
   mDone = true;
@@ -197,12 +183,13 @@ void claPublishEarlySend::Next() {
     mWrote = true;
     connection->Send(file);
   }
-  // A connection is made only for files waiting that no connection on its way will take: a run
-  // whose build makes no new name logs in no more than before.
-  while (qsizetype(mQueue.size()) > coming && int(mConnections.size()) < mMost) {
-    mConnections.push_back(std::make_unique<Connection>(*this, int(mConnections.size()) + 1));
+  // A lane is asked for only for files waiting that no lane on its way will take: a run whose
+  // build makes no new name logs in no more than before.
+  while (qsizetype(mQueue.size()) > coming) {
+    claPublishLane* lane = mRun.Lend ? mRun.Lend(false) : nullptr;
+    if (!lane) break;
+    mConnections.push_back(std::make_unique<Connection>(*this, lane));
     ++coming;
-    mConnections.back()->Connect();
   }
 }
 
@@ -251,10 +238,11 @@ void claPublishEarlySend::SettleWhenIdle() {
   }
   if (!removals.isEmpty() && Busy() > 0) return;  // one still logging in may remove them
   if (!removals.isEmpty() && !std::exchange(mRemovalConnection, true)) {
-    // Every connection is gone: one more, for the removals alone.
-    mConnections.push_back(std::make_unique<Connection>(*this, int(mConnections.size()) + 1));
-    mConnections.back()->Connect();
-    return;
+    // Every lane lent is gone: one more, for the removals alone, if the run has one.
+    if (claPublishLane* lane = mRun.Lend ? mRun.Lend(true) : nullptr) {
+      mConnections.push_back(std::make_unique<Connection>(*this, lane));
+      return;
+    }
   }
   mNotRemoved += removals;
   for (const QString& name : std::as_const(removals)) mHeld.remove(name);
@@ -263,15 +251,15 @@ void claPublishEarlySend::SettleWhenIdle() {
 }
 
 void claPublishEarlySend::Ended() {
-  // The removals are through (or could not be made): every connection says goodbye.
-  auto left = std::make_shared<int>(int(mConnections.size()) + 1);
-  auto finish = [this, left, alive = std::weak_ptr<Standing>(mAlive)] {
-    if (--*left > 0 || alive.expired() || mDone) return;
+  // The removals are through (or could not be made): the lanes go back to the run, which takes
+  // them for its walk or ends them with its run. Told in an event of its own: this may be a
+  // lane's or its transport's.
+  for (const auto& connection : mConnections) connection->Release();
+  QTimer::singleShot(0, [this, alive = std::weak_ptr<Standing>(mAlive)] {
+    if (alive.expired() || mDone) return;
     mDone = true;
     QStringList notRemoved = mNotRemoved;
     notRemoved.removeDuplicates();
     if (auto settled = std::exchange(mSettled, nullptr)) settled(notRemoved);
-  };
-  for (const auto& connection : mConnections) connection->End(finish);
-  finish();
+  });
 }

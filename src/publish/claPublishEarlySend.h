@@ -11,12 +11,16 @@
 #include <memory>
 #include <vector>
 
-#include "claPublishSettledOwner.h"
 #include "claPublishTransport.h"
 
-// Files of a site still being built, sent while the rest of it is made: connections of the run's
-// protocol beside its own, logged in with what the run's own connection settled and asking nobody
-// (as claPublishListingQueue's), store each file the build has written as soon as it is told.
+class claPublishLane;
+
+// Files of a site still being built, sent while the rest of it is made over the run's own lanes:
+// those that log in ahead of its walk (claPublishLane::ConnectAhead), lent to the sender (Lend)
+// until the walk takes them. The sender opens no connection of its own: whatever it sends goes
+// over connections the run counts as its own, never more than the walk's first step opens, so a
+// host's limit meets one count, and a lane it refuses meanwhile is the walk's to learn from.
+// A lane is asked for only when files wait that no lane lent will take.
 //
 // The live site is never changed before the build is whole: only a file whose name the site's
 // folder does not hold goes early (no row of the server's manifest names it, no entry of the
@@ -35,14 +39,17 @@
 // Main thread, as the run. No callback comes after the sender is destroyed.
 class claPublishEarlySend {
  public:
-  struct Run : claPublishSettled {
-    QString Folder;             // the run's folder on the server
-    bool EntersFolder = false;  // the transport goes into Folder before it stores (FTP)
+  struct Run {
+    QString Folder;  // the run's folder on the server
     // The names the live site holds in Folder (its manifest's rows and its listing's entries).
     QSet<QString> Taken;
     // What the file's bytes will most likely be once the run has filled in what only the server
     // check settles (the site's address): a guess, which the build's end checks like any notice.
     std::function<void(QByteArray& bytes)> Guess;
+    // One more lane of the run, connecting ahead of its walk, lent to the sender; null when the
+    // run has none to lend (its first step's count reached, or it is quitting). `forRemovals`:
+    // every lane lent is gone and names sent wait for their removal.
+    std::function<claPublishLane*(bool forRemovals)> Lend;
   };
   // What went whole, by the name below the run's folder.
   struct Held {
@@ -52,7 +59,7 @@ class claPublishEarlySend {
   // The largest file copied to go early: a page; larger files go with the run.
   static constexpr qint64 kMostBytes = 4 * 1024 * 1024;
 
-  claPublishEarlySend(Run run, int connections);
+  explicit claPublishEarlySend(Run run);
   ~claPublishEarlySend();
   claPublishEarlySend(const claPublishEarlySend&) = delete;
   claPublishEarlySend& operator=(const claPublishEarlySend&) = delete;
@@ -63,7 +70,7 @@ class claPublishEarlySend {
   // Whether the file at `local` holds exactly what `held` says went.
   static bool SameBytes(const QString& local, const Held& held);
 
-  // Connections are made as files wait for them, up to the count given.
+  // Lanes are asked for as files wait for them.
   void Start();
   // The build wrote and closed `local`, named `relative` below its output root.
   void Written(const QString& relative, const QString& local);
@@ -76,8 +83,9 @@ class claPublishEarlySend {
   bool Settling() const { return mSettling; }
 
   // No file goes any more; once the stores under way have ended, each name a store went out for
-  // and `keeps` does not keep is removed, then every connection says goodbye, and `done` gets the
-  // names the server refused to remove (or that no connection was left to remove). Once only.
+  // and `keeps` does not keep is removed, then the lanes go back to the run as they are, and
+  // `done` gets the names the server refused to remove (or that no lane was left to remove).
+  // Once only.
   void Settle(std::function<bool(const QString& relative)> keeps, std::function<void(QStringList notRemoved)> done);
   // Whether Settle was asked (its `done` is due, or was given).
   bool SettleAsked() const { return bool(mSettled) || mDone; }
@@ -97,7 +105,6 @@ class claPublishEarlySend {
   void Ready();
   void Next();
   void SettleWhenIdle();
-  void RemoveAndEnd();
   void Ended();
   int Busy() const;
 
@@ -108,14 +115,13 @@ class claPublishEarlySend {
   QSet<QString> mQueuedNames;
   QHash<QString, Held> mHeld;  // stored whole, checked
   QSet<QString> mBegun;        // a store went out, not removed since
-  const int mMost;  // connections at the most
   bool mStarted = false;
   bool mWrote = false;
   int mCopied = 0;
   bool mSettling = false;
   bool mRemoving = false;
   bool mDone = false;
-  bool mRemovalConnection = false;  // one more was made for the removals
+  bool mRemovalConnection = false;  // one more lane was asked for the removals
   std::function<bool(const QString&)> mKeeps;
   std::function<void(QStringList)> mSettled;
   QStringList mNotRemoved;

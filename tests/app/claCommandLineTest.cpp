@@ -172,6 +172,23 @@ QString SessionsLetInWithoutGoodbye(const claPyFtpd& server) {
   return without.join(u' ');
 }
 
+// The settings file the program reads and writes below `config` (the scripts' own configuration
+// folder), empty when none was written, and its counts of the connections servers took.
+QString SettingsFileIn(const QString& config) {
+  QDirIterator it(config, {QStringLiteral("* Preferences")}, QDir::Files, QDirIterator::Subdirectories);
+  return it.hasNext() ? it.next() : QString();
+}
+
+QStringList ConnectionsTakenIn(const QString& file) {
+  claPreferencesXml xml({}, {});
+  xml.Load(file);
+  QStringList entries;
+  if (const claPreferencesXml::Node* list = xml.GetItems(QStringLiteral("FtpConnectionsTaken")))
+    for (const auto& item : list->Children)
+      if (item->IsElement()) entries.append(xml.GetItemValue(item.get(), QString()).toString());
+  return entries;
+}
+
 class CommandLine : public claScriptTest {
  protected:
   // A project of three pages, saved; `configure` sets its properties before the save.
@@ -2189,21 +2206,8 @@ TEST_F(CommandLine, TheConnectionsAServerTookAreWhereTheNextPublishStarts) {
   claPhpServer web(remote + QStringLiteral("/site"));
   SaveFtpProject(port, QStringLiteral("/site/"), web.Address());
   ASSERT_FALSE(HasFatalFailure());
-  // The settings file the program reads and writes, in the scripts' own configuration folder.
-  const auto settings = [&] {
-    QDirIterator it(mTemp.filePath(QStringLiteral("config")), {QStringLiteral("* Preferences")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next() : QString();
-  };
-  const auto taken = [&](const QString& file) {
-    claPreferencesXml xml({}, {});
-    xml.Load(file);
-    QStringList entries;
-    if (const claPreferencesXml::Node* list = xml.GetItems(QStringLiteral("FtpConnectionsTaken")))
-      for (const auto& item : list->Children)
-        if (item->IsElement()) entries.append(xml.GetItemValue(item.get(), QString()).toString());
-    return entries;
-  };
+  const auto settings = [&] { return SettingsFileIn(mTemp.filePath(QStringLiteral("config"))); };
+  const auto taken = [](const QString& file) { return ConnectionsTakenIn(file); };
   qsizetype tried[3] = {0, 0, 0};
   qsizetype refused[3] = {0, 0, 0};
   std::string told;
@@ -3453,4 +3457,49 @@ TEST_F(CommandLine, AnEarlyPageTheServerKeepsIsNamedWhenTheBuildFails) {
   const QString left = Multilingual::GetString(QStringLiteral("PublishEarlyFilesNotRemoved"), QStringLiteral("about.html"));
   EXPECT_TRUE(outcome.errors.contains(left)) << told;
   EXPECT_EQ(Tree(remote + QStringLiteral("/site")).keys(), QStringList{QStringLiteral("about.html")}) << told;
+}
+
+// The host's limit met while the site is built: the pages go over the run's own lanes, logged in
+// ahead of its walk, so a lane the host refuses then is one more of the run's own count. What the
+// run remembers is what the host took at once, the run's own connection among them, never fewer.
+TEST_F(CommandLine, AHostsLimitMetWhileTheSiteIsBuiltIsRememberedAsTheCountItTook) {
+  constexpr int kTakes = 3;
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
+  claPyFtpd server(remote, log, QString(), 0,
+                   {QStringLiteral("--max-cons-per-ip"), QString::number(kTakes), QStringLiteral("--log-sessions")});
+  claPhpServer web(remote + QStringLiteral("/site"));
+  // More pages than the host takes connections: the build asks for more lanes than it lets in.
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+    project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+    for (qint64 id = 4; id <= 16; ++id)
+      project.Page.push_back(std::make_unique<claPage>(&project, nullptr, id, 1, QStringLiteral("page%1").arg(id)));
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const auto lines = [&] { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); };
+  const QString hold = mTemp.filePath(QStringLiteral("go on"));
+  QProcess process;
+  EXPECT_TRUE(StartHeldPublish(process, FtpEnvironment(false), hold, remote + QStringLiteral("/site/about.html")))
+      << "no page went up while the site was built";
+  EXPECT_TRUE(WaitFor([&] { return lines().contains(QStringLiteral("REFUSED")) || process.state() == QProcess::NotRunning; },
+                      kPublishRun, "the host's refusal while the site is built") &&
+              lines().contains(QStringLiteral("REFUSED")))
+      << lines().join(u'\n').toStdString();
+  EXPECT_NE(process.state(), QProcess::NotRunning) << "the build was not held";
+  WriteAll(hold, "");
+  const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+  const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + lines().join(u'\n')).toStdString();
+  ASSERT_EQ(outcome.status, 0) << told;
+  const QString file = SettingsFileIn(mTemp.filePath(QStringLiteral("config")));
+  ASSERT_FALSE(file.isEmpty()) << "no settings file written; " << told;
+  EXPECT_EQ(ConnectionsTakenIn(file), QStringList{QStringLiteral("127.0.0.1 %1 site\t%2").arg(server.Port).arg(kTakes)}) << told;
+  // Every connection the run asked the host for, let in or refused: its own, the one its
+  // confirmations may take beside it, and the lanes of the walk's first step, no more.
+  const QStringList all = lines();
+  const qsizetype tried = all.count(QStringLiteral("REFUSED")) + all.filter(QRegularExpression(QStringLiteral("^OPENED "))).size();
+  EXPECT_LE(tried, 2 + claFtpSocket::kFirstFtpConnections) << told;
 }
