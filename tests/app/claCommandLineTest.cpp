@@ -3290,10 +3290,6 @@ TEST_F(CommandLine, ACertificateAcceptedAlwaysInAnOpenWindowIsTrustedByAPublishB
   window->pusCancel_Action();
 }
 
-namespace {
-
-}  // namespace
-
 // The pages go up while the rest of the site is still made: with the build held after its pages,
 // a page is on the server, and the live folder's manifest is not there yet. Once the build goes
 // on, the server ends with exactly the site --build makes. Over FTP and SFTP.
