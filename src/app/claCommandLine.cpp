@@ -31,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -771,6 +772,16 @@ Compared CompareWithServer(ConsoleApplication& app, const claPublishRecord::Entr
   }
 }
 
+// For the tests of a publish that sends while it builds: with SOLVANTO_TEST_HOLD_BUILD set to a
+// path, the build waits before its style sheet, its pages written, until a file is there (two
+// minutes at most). Unset (every run but the tests'), it does nothing.
+void HoldBuildForTest(claSiteBuild::Step step) {
+  static const QString hold = qEnvironmentVariable("SOLVANTO_TEST_HOLD_BUILD");
+  if (hold.isEmpty() || step != claSiteBuild::Step::StyleSheet) return;
+  const QDeadlineTimer deadline(120000);
+  while (!QFileInfo::exists(hold) && !deadline.hasExpired()) QThread::msleep(10);
+}
+
 int Publish(ConsoleApplication& app, const QString& file) {
   // The publish builds of ended runs (one whose remover was cut off among them) go first.
   claExportTarget::RemoveEndedRuns();
@@ -840,8 +851,10 @@ int Publish(ConsoleApplication& app, const QString& file) {
     const QString named = server.isEmpty() ? claPublishTransport::Told(user)
                                            : claPublishDialogRules::ServerNamed(server, client.TransportKind());
     if (!client.WriteSent() && !client.ProbeOnServer()) {
-      // Stopped while connecting or browsing: the server is as it was.
-      Print(Said("PublishCommandLineStoppedNothingSent", SignalName(signal), named));
+      // Stopped while connecting or browsing, or while the site was built with what went up
+      // meanwhile removed again: the server is as it was.
+      Print(Said(client.EarlyWritten() ? "PublishCommandLineStoppedEarlyRemoved" : "PublishCommandLineStoppedNothingSent",
+                 SignalName(signal), named));
       return 128 + signal;
     }
     Print(Said("PublishCommandLineStoppedPart", SignalName(signal), named));
@@ -868,12 +881,20 @@ int Publish(ConsoleApplication& app, const QString& file) {
     return claCommandLine::kFailed;
   }
   const auto cleanUp = qScopeGuard([&folder] { RemoveBuildFolder(folder); });
+  // The pages go up as they are written, while the rest of the site is made.
+  if (connectWhileBuilding) {
+    run.EarlyRoot = folder;
+    run.EarlyAddress = ProjectString(*project, u"PageUrl");
+    run.EarlyWebsiteId = project->Dyn().GetInt(u"WebsiteId");
+  }
   claPerformProgress progress;
   claSiteBuild::Result built = RunJob<claSiteBuild::Result>(
       Multilingual::GetString(QStringLiteral("DocumentBuildWebsite")), progress, [&] {
         const claSiteBuild::Request request{.folder = folder,
                                             .kind = BuildKind::Publish,
                                             .websiteName = claFileOpenThread::SuggestionNameOf(file),
+                                            .fileWritten = connectWhileBuilding ? run.EarlySink() : nullptr,
+                                            .stepStarted = HoldBuildForTest,
                                             .refusal = claSiteBuild::Refusal::InResult,
                                             .readers = claSiteBuild::Readers::BuildOnly};
         claSiteBuild::Result result = claSiteBuild(*project, request, &progress).Run();

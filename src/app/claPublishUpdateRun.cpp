@@ -19,6 +19,7 @@
 #include "claSystemServices.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -90,12 +91,33 @@ void claPublishUpdateRun::BuildFinished(claCreateWebsite* website) {
   }
   CreateWebsite = website;
   mServer->SolvantoInfoFile = SolvantoInfoFile;
+  mEarlyBacklog.clear();
   if (mEnded) return;
   mServer->UploadListSet();
   if (!listed) return;  // the listing, when it comes, begins the upload
-  mServer->QuestionAnswered(true, [this] {
-    if (!mEnded) timPublish_Action();
+  // What went early is settled against the final build first: the walk then sends only what the
+  // server does not hold in its final bytes.
+  mServer->SettleEarly(true, [this](const QStringList& notRemoved) {
+    if (!notRemoved.isEmpty()) mView.ShowProtocolLine(Text("PublishEarlyFilesNotRemoved", notRemoved.join(QStringLiteral(", "))));
+    if (mEnded) return;
+    mServer->QuestionAnswered(true, [this] {
+      if (!mEnded) timPublish_Action();
+    });
   });
+}
+
+std::function<void(const QString&, qint64)> claPublishUpdateRun::EarlySink() {
+  // The build tells on its own threads; the run hears it on the main thread, unless it is gone.
+  return [context = QPointer<QTimer>(&mCloseWait), this](const QString& relative, qint64) {
+    if (QTimer* alive = context.data())
+      QMetaObject::invokeMethod(alive, [this, relative] { EarlyFileWritten(relative); }, Qt::QueuedConnection);
+  };
+}
+
+void claPublishUpdateRun::EarlyFileWritten(const QString& relative) {
+  if (mEnded || !BuildUnderWay) return;
+  if (mServer->EarlySending()) mServer->EarlyFileWritten(relative);
+  else if (!mListedForBuild && !EarlyRoot.isEmpty()) mEarlyBacklog.append(relative);
 }
 
 void claPublishUpdateRun::Start() {
@@ -136,6 +158,17 @@ void claPublishUpdateRun::EndCancelled(const QString& message) {
 
 void claPublishUpdateRun::StopServer() {
   if (mOver) return;
+  if (mServer->EarlySending()) {
+    // Whatever went early goes again first: they were new names, so the server is then as it was.
+    mServer->SettleEarly(false, [this](const QStringList& notRemoved) {
+      if (!notRemoved.isEmpty()) {
+        const QString left = Text("PublishEarlyFilesNotRemoved", notRemoved.join(QStringLiteral(", ")));
+        mEndMessage = mEndMessage.isEmpty() ? left : mEndMessage + u'\n' + left;
+      }
+      StopServer();
+    });
+    return;
+  }
   mServer->Cancel();
   mCloseWait.start(claFtpSocket::kProbeRemovalMs);
   FinishCancelled(false);
@@ -256,7 +289,11 @@ void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QStri
   if (BuildUnderWay) {
     // Nothing new goes to the server until the build is there; a connection it closes meanwhile
     // is made again for the upload.
-    if (!std::exchange(mListedForBuild, true)) mServer->HoldForQuestion();
+    if (!std::exchange(mListedForBuild, true)) {
+      mServer->HoldForQuestion();
+      if (!EarlyRoot.isEmpty() && mServer->BeginEarlySending(EarlyRoot, EarlyAddress, EarlyWebsiteId))
+        for (const QString& relative : std::exchange(mEarlyBacklog, {})) mServer->EarlyFileWritten(relative);
+    }
     return;
   }
   if (mAttended) {

@@ -102,6 +102,18 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // SolvantoInfoFile) the upload begins as soon as the listing has been read; without it (a
   // build that failed or was stopped) the run ends cancelled, nothing sent, and tells nothing.
   void BuildFinished(claCreateWebsite* website);
+  // The build's output root of a run set BuildUnderWay: once the folder is listed, the files the
+  // build tells (EarlySink) go up while the rest is made, those whose names the live folder does
+  // not hold (claPublishEarlySend). At the build's end each is kept only where the final build
+  // holds it, and sent again unless its final bytes are those that went; a build that fails, a
+  // stop and any cancelled end remove every one, so the server is as it was. Empty: none go.
+  QString EarlyRoot;
+  // The site's address the files are guessed to be filled with (the project's, as the build
+  // began).
+  QString EarlyAddress;
+  qint64 EarlyWebsiteId = 0;  // the project's, which the folder's manifest must name
+  // The build's notice (claSiteBuild::Request::fileWritten) for this run, from any thread.
+  std::function<void(const QString& relative, qint64 size)> EarlySink();
   bool Ready() const { return mReady; }
   void Start();
   // The user's Stop: the probe removed, the connection closed, nothing counts as published. One
@@ -211,7 +223,9 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   bool mUploading = false;
   bool mPublishQueued = false;  // the upload's step is on its way (a run without pauses)
   bool mComparing = false;      // the walk of UnchangedManifest's comparison is under way
-  bool mListedForBuild = false;  // the listing came while the build was under way: the connection is held
+  bool mListedForBuild = false;
+  QStringList mEarlyBacklog;  // told before the listing came
+  void EarlyFileWritten(const QString& relative);  // the listing came while the build was under way: the connection is held
   bool mCertificateAsked = false;
   bool mSkipSslNotSupported = false;  // the user chose plain text for this run
   bool mFolderOffered = false;        // the missing folder was offered to be made

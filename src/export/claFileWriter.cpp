@@ -93,6 +93,7 @@ std::exception_ptr claFileWriter::WriteNow(claTextFile& file) {
   } catch (...) {
     return std::current_exception();
   }
+  if (mWritten) mWritten(file.OutputFile());
   return nullptr;
 }
 

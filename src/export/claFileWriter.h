@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,6 +47,9 @@ class claFileWriter {
   // full the calling thread writes the file itself, unless a file of the same name is still on
   // the lane's way: then it waits for that one.
   void Write(std::unique_ptr<claTextFile> file);
+  // Told, on the thread that wrote it, of each file that reached the disk whole and closed, by
+  // its output path. Set before the first Write; a notice may come while later files are made.
+  void TellWritten(std::function<void(const QString& file)> written) { mWritten = std::move(written); }
   // Whether a write has failed so far; the run stops at its next check then.
   bool Failed() const;
   // Waits until every file handed over is on the disk (or failed); throws the first failure as it
@@ -67,10 +71,11 @@ class claFileWriter {
     std::thread thread;
   };
   void Run(Lane& lane);
-  static std::exception_ptr WriteNow(claTextFile& file);
+  std::exception_ptr WriteNow(claTextFile& file);
   void KeepFailure(const std::exception_ptr& error);
 
   claThreadBudget& mBudget;
+  std::function<void(const QString& file)> mWritten;
   mutable std::mutex mLock;
   std::condition_variable mRoom;  // a queue got room, or a lane went idle
   std::vector<std::unique_ptr<Lane>> mLanes;

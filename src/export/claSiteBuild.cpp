@@ -675,6 +675,12 @@ void claSiteBuild::FirstPass(Round& round) {
       if (IsBuilt(mProject, i, mRequest.only, w.Preview)) folders.built.push_back(mProject.Page[i].get());
     folderHelper.emplace(claThreadBudget::Process(), 2, [&folders] { folders.Make(); });
     round.writer.emplace(claFileWriter::ThreadsForBuild());
+    if (mRequest.fileWritten)
+      round.writer->TellWritten([told = mRequest.fileWritten, root = QDir(w.GetProjectFolder())](const QString& file) {
+        const QString relative = root.relativeFilePath(file);
+        if (relative.isEmpty() || relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative)) return;
+        told(relative, QFileInfo(file).size());
+      });
   }
   FirstPassTables tables{.prepared = ItemsToBuild(mProject, mRequest.only, w.Preview)};
   for (claItemGallery* gallery : tables.prepared.galleries) gallery->SyncList();

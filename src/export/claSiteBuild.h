@@ -80,6 +80,12 @@ class claSiteBuild {
     // stay. A window closes once it holds this many: its texts are built all at once, and a
     // smaller window costs a pause of the pages between windows.
     size_t windowTexts = 1024;
+    // Told, on any thread of the build, that a page's file of the round under way is written and
+    // closed: its path below the output root ("/" between folders) and its size. A notice is
+    // news of the moment, not of the result: a later round, or the pages built again one after
+    // the other, may write the same name with other bytes or leave it out, and only the result
+    // (its manifest and files) says what the site is. Must not throw, nor wait on the build.
+    std::function<void(const QString& relative, qint64 size)> fileWritten{};
     // Told on the build's thread as each step begins, for a measure of where a run's time goes.
     std::function<void(Step)> stepStarted{};
     // How a run the file system refuses reaches the user.

@@ -11,6 +11,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpTransport.h"
+#include "claPublishEarlySend.h"
 #include "claPublishLane.h"
 #include "claPublishListingQueue.h"
 #include "claServerFileNames.h"

@@ -26,6 +26,8 @@
 
 class QSslSocket;
 class claFtpTransport;
+class claPublishEarlySend;
+struct claPublishSettled;
 class claPublishListingQueue;
 class claSolvantoInfoFile;
 
@@ -309,6 +311,8 @@ class claFtpSocket : public QObject,
   // never more than one per handful of folders. Kept until the next walk or the client's end, so
   // that their goodbyes are answered; null when the walk goes over this connection alone.
   claPublishListingQueue* OpenListers(qsizetype folders);
+  // What a connection beside the run's own (a lister) takes over from it.
+  claPublishSettled SideConnection();
   // Lists `folder` (from the login folder's root, "/" first and last) over the run's own
   // connection by its path, the current folder kept (claPublishTransport::ListFolder); `done`
   // comes in a later event with the listing, unless the connection ends under it, which ends the
@@ -426,7 +430,30 @@ class claFtpSocket : public QObject,
   // A request that may change what the server holds went out over a connection of this run
   // (claPublishTransport::Owner::TransportWrites), answered or not: without one, a Stop left the
   // server as it was.
-  bool WriteSent() const { return mWriteSent; }
+  bool WriteSent() const;
+  // Files of a site still being built (claPublishEarlySend): once the run's folder is listed,
+  // the run's lanes, logging in ahead of its walk as files wait for them (no more than the
+  // walk's first step opens), store each file the build tells (EarlyFileWritten) whose name the
+  // live folder does not hold; `localRoot` is the build's output root. The walk takes those
+  // lanes as they are. False when none may go (no lanes ahead, the listing is cut).
+  // `address`: the site's address as the project names it, which the files' address tokens are
+  // guessed to take (the server check may settle on another; the build's end tells).
+  // `websiteId`: the project's; a folder whose manifest names another website gets nothing
+  // before its owner has been asked.
+  bool BeginEarlySending(const QString& localRoot, const QString& address, qint64 websiteId);
+  void EarlyFileWritten(const QString& relative);
+  bool EarlySending() const { return mEarly != nullptr; }
+  // A store went out early in this run, whether or not its file was removed again since.
+  bool EarlyWritten() const;
+  // Ends the early sending: `built` keeps each file sent early that the final build holds (the
+  // run sends it again unless its final bytes are those that went), anything else sent early is
+  // removed; `done` gets the names that could not be removed. At once when nothing went early.
+  // Asked while a settling is under way (a run stopped while the build's settling waits for its
+  // stores), it waits for that one; without `built` it takes back what that one would keep,
+  // where its removals have not begun.
+  void SettleEarly(bool built, std::function<void(QStringList notRemoved)> done);
+  // The files the early sending stored whole, by name below the run's folder.
+  int EarlyHeld() const { return int(mEarlyHeld.size()); }
   bool Holding() const { return (!mRefusals.isEmpty() || mCheckHolds) && !Quitting(); }
   // The server probe's check holds the run as a refused file's question does (Holding), from its
   // start to its end, which may wait on the user's answer to its own question. Ended going on,
@@ -875,5 +902,21 @@ class claFtpSocket : public QObject,
   std::vector<std::unique_ptr<claPublishLane>> mLanesAhead;
   // The last walk's listing connections (OpenListers).
   std::unique_ptr<claPublishListingQueue> mListers;
+  // The early sending while the build is under way, and what it left whole on the server once
+  // settled, with the build's root to compare the final files against (KeepEarlyMarks).
+  std::unique_ptr<claPublishEarlySend> mEarly;
+  std::unique_ptr<claPublishEarlySend> mEarlyEnded;  // let go after the event that settled it
+  std::vector<std::function<void(QStringList)>> mEarlyWaiting;  // settlings asked while one was under way
+  QHash<QString, std::pair<QByteArray, qint64>> mEarlyHeld;
+  QStringList mEarlyLeft;  // sent early, neither kept nor removed
+  bool mEarlyWritten = false;
+  QString mEarlyRoot;
+  // A file sent early whose final bytes are what went is marked as the server's: the run sends
+  // it no more. Checked against the file as it is at each call.
+  void KeepEarlyMarks();
+  // The lanes ahead of the walk the early sending may have at most, and one more of them lent to
+  // it (claPublishEarlySend::Run::Lend).
+  int LanesAheadMost() const;
+  claPublishLane* LendLaneAhead(bool forRemovals);
   bool mAdvancing = false;      // inside AdvanceRun: a lane's news waits for its step
 };

@@ -93,6 +93,7 @@ void claFtpSocket::PublishWebsite() {
   mRun.KnowRemoteFolders(RemoteSolvantoInfoFile.get(), shown);
   mRemovalsDone = false;
   claPublishRun::DropStaleMarks(SolvantoInfoFile, RemoteSolvantoInfoFile.get());
+  KeepEarlyMarks();
   MergeIntoTwin();
   mRun.PlanConfirmations(SolvantoInfoFile);
   PrepareLanes();
@@ -101,6 +102,7 @@ void claFtpSocket::PublishWebsite() {
 
 void claFtpSocket::InputsChanged() {
   claPublishRun::DropStaleMarks(SolvantoInfoFile, RemoteSolvantoInfoFile.get());
+  KeepEarlyMarks();
   mRun.PlanConfirmations(SolvantoInfoFile);
 }
 

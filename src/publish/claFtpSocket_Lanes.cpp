@@ -33,6 +33,9 @@ void claFtpSocket::PrepareLanes() {
   EndOpenLanes();
   mLanes.clear();
   mRun.PlanLanes(ConnectionsToOpen(), SolvantoInfoFile, FirstLanes());
+  // Lanes the early sending had ahead, and a walk with none (its files went early): they say
+  // goodbye now rather than wait out the run.
+  if (!mRun.LanesActive()) EndLanesAhead();
 }
 
 int claFtpSocket::ConnectionsAsked() const {
@@ -71,13 +74,17 @@ void claFtpSocket::RunLoggedIn() {
 }
 
 void claFtpSocket::OpenLanesEarly() {
-  if (!OpenLanesAtLogin || mPublishing || Quitting() || !IsConnected() || !mLanesAhead.empty() || mRun.LanesOpen()) return;
+  if (!OpenLanesAtLogin || mPublishing || Quitting() || !IsConnected() || mRun.LanesOpen()) return;
+  // Those the early sending had made (LendLaneAhead) are among them; after one that ended (a
+  // host that refused it takes no more) none is added.
+  for (const auto& lane : mLanesAhead)
+    if (!lane || lane->Finished() || lane->Quitting()) return;
   // As many as the run can have before it knows which files are unchanged, of the files the
   // build changed; those it finds it needs no longer go once it does, and those it needs for
   // files the server lacks are made once it knows.
   const int first = FirstLanes();
   const int count = mRun.MostLanes(first > 0 ? std::min(ConnectionsToOpen(), first) : ConnectionsToOpen(), SolvantoInfoFile);
-  for (int n = 1; n <= count; ++n) {
+  for (int n = int(mLanesAhead.size()) + 1; n <= count; ++n) {
     mLanesAhead.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), n));
     mLanesAhead.back()->ConnectAhead();
   }
@@ -119,6 +126,16 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTr
 
 void claFtpSocket::OpenLanes() {
   std::vector<std::unique_ptr<claPublishLane>> ahead = std::exchange(mLanesAhead, {});
+  // Beside one that ended ahead of the walk (refused, most likely), the host held the run's own
+  // connection and every lane logged in at once: it took that many at least, whatever the walk
+  // keeps of them (a lane past its first step's count goes at once).
+  int heldAhead = 1;
+  bool endedAhead = false;
+  for (const auto& lane : ahead) {
+    if (lane && lane->LoggedIn()) ++heldAhead;
+    if (!lane || lane->Finished()) endedAhead = true;
+  }
+  if (endedAhead) mRun.HeldAtOnceAhead(heldAhead);
   for (int n = 1; n <= mRun.LanesStarted(); ++n) {
     if (size_t(n) <= ahead.size()) {
       mLanes.push_back(std::move(ahead[size_t(n - 1)]));

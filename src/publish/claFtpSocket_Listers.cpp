@@ -15,7 +15,14 @@ claPublishListingQueue* claFtpSocket::OpenListers(qsizetype folders) {
     if (lane && !lane->Finished()) --extra;
   extra = int(std::min<qsizetype>(extra, folders / kFoldersListedAlone));
   if (extra <= 0) return nullptr;
-  claPublishListingQueue::Run run;
+  claPublishListingQueue::Run run = SideConnection();
+  CallProtocolMessage(LogTag() + QStringLiteral("%1 more connections list the %2 folders").arg(extra).arg(folders));
+  mListers = std::make_unique<claPublishListingQueue>(std::move(run), extra);
+  return mListers.get();
+}
+
+claPublishSettled claFtpSocket::SideConnection() {
+  claPublishSettled run;
   run.Make = [this](claPublishTransport::Owner& owner) -> std::unique_ptr<claPublishTransport> {
     if (OverSsh()) return mMakeTransport ? mMakeTransport(owner) : std::make_unique<claSftpTransport>(owner);
     // The run's own kind of FTP connection, which lists; the confirmations are no business of it.
@@ -26,7 +33,5 @@ claPublishListingQueue* claFtpSocket::OpenListers(qsizetype folders) {
   run.Passphrase = [this](const QString& keyFile) { return keyFile == mPassphraseKey ? mPassphrase : QString(); };
   run.Log = [this](const QString& line) { CallProtocolMessage(line); };
   run.Tag = ProtocolRules().Tag;
-  CallProtocolMessage(LogTag() + QStringLiteral("%1 more connections list the %2 folders").arg(extra).arg(folders));
-  mListers = std::make_unique<claPublishListingQueue>(std::move(run), extra);
-  return mListers.get();
+  return run;
 }

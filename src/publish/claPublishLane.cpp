@@ -38,6 +38,11 @@ void claPublishLane::EnterRunFolder() {
   mFolder = mClient.LaneFolder();
   // Still logging in: the login's end goes into the folder.
   if (!mLoggedIn || Quitting() || !mTransport->Active() || mTransport->Ending()) return;
+  // The early sending's store or removal ends first: one command at a time.
+  if (mAheadBusy) {
+    mGoInAfterWork = true;
+    return;
+  }
   // Not from inside the run's own step, which hands files out only after it.
   mTransport->Later([this] {
     if (!Quitting() && mTransport->Active() && !mTransport->Ending()) GoIn();
@@ -51,7 +56,7 @@ void claPublishLane::Connect() {
   mLife.SetPhase(claPublishLife::Phase::Connecting, QStringLiteral("%1 port %2").arg(mClient.LaneAccount().Host).arg(mClient.LaneAccount().Port));
   mTransport->Connect(mClient.LaneAccount(), [this](claPublishTransport::LoginResult result) {
     if (result.Ok) {
-      LoggedIn();
+      LoginThrough();
       return;
     }
     // A server that let the login wait past the time-out stopped answering: the connection is
@@ -130,15 +135,87 @@ QString claPublishLane::TransportReconnects(const QString& where) {
 
 int claPublishLane::TransportLoginWaitMs() { return mClient.LaneBook().LoginWait(); }
 
-void claPublishLane::LoggedIn() {
+void claPublishLane::LoginThrough() {
   mLoggedIn = true;
   if (!mTransportTells) Log(mName + QStringLiteral("logged in"));
   mLife.SetPhase(claPublishLife::Phase::Browsing, QStringLiteral("logged in"));
   if (mAhead) {
     Log(mName + QStringLiteral("waits for the run's folder"));
+    TellWatch();
     return;
   }
   GoIn();
+}
+
+bool claPublishLane::AheadIdle() const {
+  return mAhead && mLoggedIn && !mAheadBusy && !Quitting() && !mFinished && mTransport->Active() && !mTransport->Ending() &&
+         mTransport->Connected();
+}
+
+void claPublishLane::InFolderAhead(std::function<void()> work, std::function<void()> failed) {
+  if (!mTransportTells || mAheadInFolder) {
+    work();
+    return;
+  }
+  mTransport->EnterFolder(mFolder, QString(), QString(),
+                          [this, work = std::move(work), failed = std::move(failed)](claPublishTransport::Listing result) {
+                            if (Quitting()) return failed();
+                            if (!result.Ok || !result.Exists) {
+                              failed();
+                              Close(result.Error.isEmpty() ? claPublishEvents::Reason("PublishReasonFolderNotEntered", {mFolder})
+                                                           : result.Error);
+                              return;
+                            }
+                            mAheadInFolder = true;
+                            work();
+                          });
+}
+
+void claPublishLane::StoreAhead(const claPublishTransport::Send& entry, std::function<void(claPublishTransport::Stored)> done) {
+  mAheadBusy = true;
+  auto shared = std::make_shared<std::function<void(claPublishTransport::Stored)>>(std::move(done));
+  InFolderAhead(
+      [this, entry, shared] {
+        mTransport->SendEntry(entry, [this, shared](claPublishTransport::Stored result) {
+          mAheadBusy = false;
+          // No data connection for it (one too many), or the connection went with it: the lane
+          // ends, and the walk takes it as one the host refused.
+          const bool ends = !result.Ok && (!result.Connected || result.Aborted);
+          (*shared)(result);
+          if (ends) Close(result.Error);
+          else AheadWorkEnded();
+        });
+      },
+      [this, shared] {
+        mAheadBusy = false;
+        (*shared)(claPublishTransport::Stored{});
+      });
+}
+
+void claPublishLane::RemoveAhead(const QList<claPublishTransport::Removal>& removals,
+                                 std::function<void(claPublishTransport::Removals)> done) {
+  mAheadBusy = true;
+  auto shared = std::make_shared<std::function<void(claPublishTransport::Removals)>>(std::move(done));
+  InFolderAhead(
+      [this, removals, shared] {
+        mTransport->Remove(removals, [this, shared](claPublishTransport::Removals result) {
+          mAheadBusy = false;
+          (*shared)(result);
+          if (!result.Ok && !result.Connected) Close(result.Error);
+          else AheadWorkEnded();
+        });
+      },
+      [this, shared] {
+        mAheadBusy = false;
+        (*shared)(claPublishTransport::Removals{});
+      });
+}
+
+void claPublishLane::AheadWorkEnded() {
+  if (!std::exchange(mGoInAfterWork, false) || Quitting() || !mTransport->Active() || mTransport->Ending()) return;
+  mTransport->Later([this] {
+    if (!Quitting() && mTransport->Active() && !mTransport->Ending()) GoIn();
+  });
 }
 
 void claPublishLane::GoIn() {
@@ -353,6 +430,7 @@ void claPublishLane::End() {
   }
   mLife.SetPhase(claPublishLife::Phase::Quitting, QStringLiteral("the run needs it no longer"));
   mTransport->Drop();
+  TellWatch();
 }
 
 void claPublishLane::Close(const QString& reason) {
@@ -371,6 +449,7 @@ void claPublishLane::Close(const QString& reason) {
   mLife.SetPhase(claPublishLife::Phase::Quitting,
                  reason.isEmpty() ? QStringLiteral("the session ends") : QStringLiteral("the run failed"));
   mTransport->End(QString(), mClient.LaneReplyTimeout(), [this](bool) { Closed(); });
+  TellWatch();
 }
 
 void claPublishLane::Closed() {
@@ -381,6 +460,7 @@ void claPublishLane::Closed() {
 void claPublishLane::Finish() {
   if (!mLife.End(false, QStringLiteral("the run is over"))) return;
   mFinished = true;
+  TellWatch();
   QMetaObject::invokeMethod(
       mClient.LaneContext(), [client = &mClient, lane = QPointer<claPublishLane>(this)] { client->LaneEnded(lane.data()); },
       Qt::QueuedConnection);

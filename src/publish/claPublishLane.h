@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "claPublishLife.h"
@@ -100,6 +101,22 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   void EnterRunFolder();
   // The run handed the lane the entry at `pos` of its upload list (its book names it).
   void Take(qsizetype pos);
+  // Work of the run's early sending (claPublishEarlySend) while the lane waits ahead of the walk:
+  // the lane is one of the run's connections, counted as the run's, and lent only until the walk
+  // takes it. Once logged in (over FTP in the run's folder, entered first), `entry` is stored,
+  // or `removals` removed, and `done` gets the result; one at a time (AheadIdle), and an
+  // EnterRunFolder meanwhile waits for it. What goes is the sender's to tell: no LaneWrites.
+  // A store the host gives no data connection, or one whose connection goes, ends the lane, which
+  // the walk then takes as one the host refused.
+  void StoreAhead(const claPublishTransport::Send& entry, std::function<void(claPublishTransport::Stored)> done);
+  void RemoveAhead(const QList<claPublishTransport::Removal>& removals, std::function<void(claPublishTransport::Removals)> done);
+  // Connected ahead, logged in, its connection up and no work of the sender under way.
+  bool AheadIdle() const;
+  // Told, from inside the lane's events, as the lane logs in ahead and as it begins to end; one
+  // watcher, which clears it (null) before it goes.
+  void WatchAhead(std::function<void()> changed) { mWatch = std::move(changed); }
+  // The lane's login is through and its connection not on its way out.
+  bool LoggedIn() const { return mLoggedIn && !Quitting() && !mFinished; }
   // The run needs the lane no longer.
   void End();
 
@@ -132,10 +149,19 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   // server only went silent.
   QString TransportReconnects(const QString& where) override;
   int TransportLoginWaitMs() override;
-  void TransportWrites() override { mClient.LaneWrites(); }
+  void TransportWrites() override {
+    if (!mAheadBusy) mClient.LaneWrites();
+  }
 
   void Log(const QString& line);
-  void LoggedIn();
+  void LoginThrough();
+  // Runs `work` in the run's folder (FTP enters it once); `failed` when it cannot be entered.
+  void InFolderAhead(std::function<void()> work, std::function<void()> failed);
+  // The sender's work is through: an EnterRunFolder that came meanwhile goes in now.
+  void AheadWorkEnded();
+  void TellWatch() {
+    if (mWatch) mWatch();
+  }
   // Into the run's folder (over FTP; an SFTP session names every path from the root), then
   // ready for files.
   void GoIn();
@@ -178,4 +204,8 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   bool mAhead = false;      // connected ahead: waits for EnterRunFolder
   bool mWentAhead = false;  // connected ahead of the run, whether or not it entered the folder since
   bool mFinished = false;
+  bool mAheadBusy = false;      // a store or removal of the early sending is under way
+  bool mAheadInFolder = false;  // entered the run's folder for that work
+  bool mGoInAfterWork = false;  // EnterRunFolder came while it was under way
+  std::function<void()> mWatch;
 };

@@ -4,12 +4,12 @@
 #include <utility>
 
 // One connection of the queue: its own transport, logged in once, one listing at a time.
-class claPublishListingQueue::Connection final : private claPublishTransport::Owner {
+class claPublishListingQueue::Connection final : private claPublishSettledOwner {
  public:
   enum class State { LoggingIn, Free, Listing, Gone };
 
   Connection(claPublishListingQueue& queue, int number)
-      : mQueue(queue), mPrefix(QStringLiteral("[list %1] ").arg(number)), mTransport(queue.mRun.Make(*this)) {}
+      : claPublishSettledOwner(queue.mRun, QStringLiteral("[list %1] ").arg(number)), mQueue(queue), mTransport(queue.mRun.Make(*this)) {}
   ~Connection() override {
     if (mTransport) mTransport->Drop();
   }
@@ -61,35 +61,9 @@ class claPublishListingQueue::Connection final : private claPublishTransport::Ow
     mState = State::Gone;
     if (mTransport->Active() && !mTransport->Ending()) mTransport->Drop();
   }
-  void Log(const QString& line) {
-    if (mQueue.mRun.Log) mQueue.mRun.Log(mPrefix + line);
-  }
-
-  // claPublishTransport::Owner: the run's own connection answered every question already.
-  void TransportMessage(const QString& line) override { Log(line); }
-  void TransportConnected(const QString& hostKey) override {
-    if (!hostKey.isEmpty()) Log(mQueue.mRun.Tag + QStringLiteral(": connected, host key %1").arg(hostKey));
-  }
-  void TransportLoggingIn() override {}
-  claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override {
-    return !fingerprint.isEmpty() && fingerprint == mQueue.mRun.AcceptedHostKey ? claPublishTransport::KeyAnswer::AcceptOnce
-                                                                                 : claPublishTransport::KeyAnswer::Refuse;
-  }
-  claPublishTransport::PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override {
-    claPublishTransport::PassphraseAnswer answer;
-    if (QString held = mQueue.mRun.Passphrase ? mQueue.mRun.Passphrase(keyFile) : QString(); !wrongBefore && !held.isEmpty()) {
-      answer.Given = true;
-      answer.Passphrase = std::move(held);
-    }
-    return answer;
-  }
   bool TransportGoesOn() const override { return mState != State::Gone && !mQueue.mEnded; }
-  // A connection that goes silent or ends is not made again: its folder is the walk's to hand on.
-  bool TransportTimedOut() override { return false; }
-  QString TransportReconnects(const QString& where) override { return where.isEmpty() ? QStringLiteral("lost") : where; }
 
   claPublishListingQueue& mQueue;
-  const QString mPrefix;
   std::unique_ptr<claPublishTransport> mTransport;
   State mState = State::LoggingIn;
   int mListed = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "claPublishSettledOwner.h"
 #include "claPublishTransport.h"
 
 // Extra connections that list folders for a walk of the server beside the run's own connection,
@@ -24,14 +25,7 @@
 class claPublishListingQueue {
  public:
   // What the queue takes from the run that opens it.
-  struct Run {
-    std::function<std::unique_ptr<claPublishTransport>(claPublishTransport::Owner&)> Make;
-    claPublishTransport::Account Account;
-    QString AcceptedHostKey;
-    std::function<QString(const QString& keyFile)> Passphrase;
-    std::function<void(const QString& line)> Log;
-    QString Tag;  // the protocol's prefix in the log ("FTP", "SFTP")
-  };
+  using Run = claPublishSettled;
   using Listed = std::function<void(const claPublishTransport::Listing&)>;
 
   claPublishListingQueue(Run run, int connections);

@@ -432,7 +432,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local, int f
   mFirstLanes = mLanesStarted = 0;
   mLanesComing.clear();
   mLanesCapped = false;
-  mHostTook = mTookSince = 0;
+  mHostTook = mTookSince = mHeldAhead = 0;
   mHostRefused = mRefusalToSettle = false;
   mIdleLanes.clear();
   mHeldLanes.clear();
@@ -914,8 +914,8 @@ void claPublishRun::SettleHostTook() {
 
 int claPublishRun::HostTook() const {
   if (!mHostRefused) return 0;
-  if (!mRefusalToSettle) return mHostTook;
-  return mHostTook > 0 ? std::min(mHostTook, mTookSince) : mTookSince;
+  const int took = !mRefusalToSettle ? mHostTook : mHostTook > 0 ? std::min(mHostTook, mTookSince) : mTookSince;
+  return std::max(took, mHeldAhead);
 }
 
 void claPublishRun::LaneRefused(int lane) {

@@ -266,6 +266,10 @@ class claPublishRun {
   // this walk: the most logged in at once after a refusal, until no lane is on its way in any
   // more; the fewest of such over the walk; 0 when it refused none.
   int HostTook() const;
+  // The walk took its lanes logged in ahead of it beside one of them that had ended: the host
+  // held `connections` at once (the run's own among them), the least HostTook tells once a
+  // refusal is counted. Until the next PlanLanes.
+  void HeldAtOnceAhead(int connections) { mHeldAhead = connections; }
   // The connections logged in at once now, the run's own among them.
   int TakenAtOnce() const { return LanesLoggedIn() + 1; }
   // The lanes opened so far, numbered 1 to this: the first ones, then those AnotherLanes added.
@@ -524,6 +528,7 @@ class claPublishRun {
   std::vector<int> mLanesComing;  // the last step's lanes that have not logged in (nor ended)
   bool mLanesCapped = false;    // a lane was refused: the host takes no more
   int mHostTook = 0;
+  int mHeldAhead = 0;  // HeldAtOnceAhead's
   std::vector<Lane> mLanes;     // lane n at n - 1
   std::vector<int> mIdleLanes;
   // The lane files of each tier not handed out (for a lane's share of a tier).

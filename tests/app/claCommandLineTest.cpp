@@ -155,6 +155,40 @@ struct FtpSite {
   claPhpServer web;
 };
 
+// The connections of `server` let in that never said goodbye, by their numbers in its timed log
+// ("none let in" when none was): one that was still logging in may say it before its password.
+QString SessionsLetInWithoutGoodbye(const claPyFtpd& server) {
+  QSet<QString> letIn, saidGoodbye;
+  static const QRegularExpression numbered(QStringLiteral("^\\d+ \\[(\\d+)\\] (.*)$"));
+  for (const QString& line : QString::fromUtf8(ReadAll(server.TimedLog)).split(u'\n')) {
+    const QRegularExpressionMatch m = numbered.match(line);
+    if (!m.hasMatch()) continue;
+    if (m.captured(2).startsWith(QLatin1String("<- 230 "))) letIn.insert(m.captured(1));
+    if (m.captured(2) == u"-> QUIT") saidGoodbye.insert(m.captured(1));
+  }
+  if (letIn.isEmpty()) return QStringLiteral("none let in");
+  QStringList without = (letIn - saidGoodbye).values();
+  without.sort();
+  return without.join(u' ');
+}
+
+// The settings file the program reads and writes below `config` (the scripts' own configuration
+// folder), empty when none was written, and its counts of the connections servers took.
+QString SettingsFileIn(const QString& config) {
+  QDirIterator it(config, {QStringLiteral("* Preferences")}, QDir::Files, QDirIterator::Subdirectories);
+  return it.hasNext() ? it.next() : QString();
+}
+
+QStringList ConnectionsTakenIn(const QString& file) {
+  claPreferencesXml xml({}, {});
+  xml.Load(file);
+  QStringList entries;
+  if (const claPreferencesXml::Node* list = xml.GetItems(QStringLiteral("FtpConnectionsTaken")))
+    for (const auto& item : list->Children)
+      if (item->IsElement()) entries.append(xml.GetItemValue(item.get(), QString()).toString());
+  return entries;
+}
+
 class CommandLine : public claScriptTest {
  protected:
   // A project of three pages, saved; `configure` sets its properties before the save.
@@ -399,6 +433,18 @@ class CommandLine : public claScriptTest {
     return server.ClientUser(mTemp.filePath(QStringLiteral("user")), mTemp.filePath(QStringLiteral("no-agent")));
   }
 
+  // Starts `--publish` with its build held before the style sheet until `hold` exists, and waits
+  // until the server's `page` is there; false (told) when it never came.
+  bool StartHeldPublish(QProcess& process, QProcessEnvironment env, const QString& hold, const QString& page) {
+    env.insert(QStringLiteral("SOLVANTO_TEST_HOLD_BUILD"), hold);
+    process.setProcessEnvironment(Environment(env));
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
+    if (!process.waitForStarted(claScaled(kServerStart))) return false;
+    return WaitFor([&] { return QFileInfo::exists(page) || process.state() == QProcess::NotRunning; }, kPublishRun,
+                   "a page on the server while the build is held") &&
+           QFileInfo::exists(page);
+  }
+
   // Runs the program and sends it `signal` once `ready` holds (checked while it runs).
   Outcome RunAndSignal(const QStringList& arguments, const QProcessEnvironment& extra,
                        const std::function<bool()>& ready, int signal) {
@@ -422,7 +468,9 @@ class CommandLine : public claScriptTest {
     if (!finished) {
       process.kill();
       process.waitForFinished();
-      outcome.errors = overdue;
+      // What it said before it was stopped tells where it stood.
+      outcome.errors = overdue + QStringLiteral("; it said:\n") + QString::fromLocal8Bit(process.readAllStandardError()) +
+                       QString::fromLocal8Bit(process.readAllStandardOutput());
       return outcome;
     }
     outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
@@ -1338,6 +1386,26 @@ QMap<QString, QByteArray> AsBuilt(const QString& root) {
   }
   return tree;
 }
+
+// What keeps the site in `site` (a server's folder) from being what `--build` made in `built`,
+// in words; empty when it is the same site. The manifest names the time of its writing and the
+// files' dates, which differ by design; the build's own listing and updating twin never go up.
+QString DiffersFromBuild(const QString& site, const QString& built) {
+  QMap<QString, QByteArray> published = Undated(site);
+  QMap<QString, QByteArray> expected = Undated(built);
+  expected.remove(QString(claServerFileNames::kUpdatingManifest));
+  expected.remove(QStringLiteral("solvanto_export.txt"));
+  QStringList said;
+  if (published.contains(QString(claServerFileNames::kManifestAside))) said << QStringLiteral("the copy written aside is left");
+  if (published.value(QString(kManifest)).left(200).contains("*updating*")) said << QStringLiteral("the manifest says updating");
+  published.remove(QString(kManifest));
+  expected.remove(QString(kManifest));
+  if (published.keys() != expected.keys())
+    said << QStringLiteral("the server holds %1, the build %2").arg(published.keys().join(u' '), expected.keys().join(u' '));
+  for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+    if (published.contains(it.key()) && published.value(it.key()) != it.value()) said << it.key() + QStringLiteral(" differs from --build");
+  return said.join(u'\n');
+}
 }  // namespace
 
 // A --build into the folder that holds its last build moves in only what changed: unchanged, every
@@ -1904,24 +1972,37 @@ TEST_F(CommandLine, PublishWithoutAWebsiteAddressFailsAtOnceSayingWhereToSetIt) 
   EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to"))) << outcome.errors.toStdString();
 }
 
-// The run logs in and reads its folder while the site is built; a build that ends part-way gives
-// it nothing to send: the server is left as it was, every connection that logged in says
-// goodbye, and the build's own reason is the end told.
+namespace {
+// The program's variable that holds a publish's build before its style sheet until a file is there.
+constexpr char kHoldBuild[] = "SOLVANTO_TEST_HOLD_BUILD";
+}  // namespace
+
+// The run logs in and reads its folder while the site is built; a build that ends part-way
+// leaves the server as it was: every connection that logged in says goodbye, and the build's own
+// reason is the end told. A build that fails before any page is written sends nothing at all; one
+// that fails after its pages may have sent them while it went on (they were names the server did
+// not hold), and each such store is followed by the removal of its file. The alias case holds the
+// build after its pages until a page went up, so that the removal is always met.
 TEST_F(CommandLine, APublishWhoseBuildEndsPartWaySendsNothingAndEachLoginSaysGoodbye) {
   const struct {
     const char* name;
     std::function<void(claProject&)> fault;
     QString says;
+    bool pagesBefore;  // pages are written before the fault: they may go up early
+    bool hold;         // the build waits after its pages until one is on the server
   } cases[] = {
+      {"the second page's name leads out of the site, the server holding the first",
+       [](claProject& project) { project.Page[2]->Dyn().Assign(u"Name", QStringLiteral("../outside")); },
+       QStringLiteral("\"../outside.html\" is not a plain file name"), false, false},
       {"a page name that leads out of the site",
        [](claProject& project) { project.Page[3]->Dyn().Assign(u"Name", QStringLiteral("../outside")); },
-       QStringLiteral("\"../outside.html\" is not a plain file name")},
+       QStringLiteral("\"../outside.html\" is not a plain file name"), true, false},
       {"an alias whose file is gone, a question nobody can answer",
        [this](claProject& project) {
          project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 4, 1, QStringLiteral("brochure.pdf")));
          project.Page.back()->Dyn().Assign(u"Alias", mTemp.filePath(QStringLiteral("missing.pdf")));
        },
-       QStringLiteral("a question that nobody can answer here")},
+       QStringLiteral("a question that nobody can answer here"), true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1940,9 +2021,22 @@ TEST_F(CommandLine, APublishWhoseBuildEndsPartWaySendsNothingAndEachLoginSaysGoo
       c.fault(project);
     });
     ASSERT_FALSE(HasFatalFailure());
-    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false));
     const auto commands = [&] { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); };
-    const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(); };
+    QProcessEnvironment env = FtpEnvironment(false);
+    const QString hold = temp.filePath(QStringLiteral("go on"));
+    if (c.hold) env.insert(QString::fromLatin1(kHoldBuild), hold);
+    QProcess process;
+    process.setProcessEnvironment(Environment(env));
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
+    ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
+    if (c.hold) {
+      EXPECT_TRUE(WaitFor([&] { return !commands().filter(QStringLiteral("STOR ")).isEmpty(); }, kPublishRun,
+                          "a page sent while the build is held"));
+      WriteAll(hold, "");
+    }
+    const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+    // Every connection, also one the build's failure ended before its login.
+    const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^OPENED \\d+$"))).size(); };
     const auto closed = [&] { return commands().filter(QRegularExpression(QStringLiteral("^CLOSED \\d+$"))).size(); };
     WaitFor([&] { return closed() >= opened(); }, kServerStart, "every connection's end");
     const QStringList lines = commands();
@@ -1950,10 +2044,23 @@ TEST_F(CommandLine, APublishWhoseBuildEndsPartWaySendsNothingAndEachLoginSaysGoo
     EXPECT_EQ(outcome.status, claCommandLine::kFailed) << told;
     EXPECT_TRUE(outcome.errors.contains(c.says)) << told;
     EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to"))) << told;
-    for (const char* write : {"STOR ", "APPE ", "MKD ", "DELE ", "RNFR ", "SITE "})
-      EXPECT_TRUE(lines.filter(QString::fromLatin1(write)).isEmpty()) << write << "went to the server; " << told;
+    if (c.pagesBefore) {
+      // Only new names went, each removed again: no other writing command reached the server.
+      for (const char* write : {"APPE ", "MKD ", "RNFR ", "SITE "})
+        EXPECT_TRUE(lines.filter(QString::fromLatin1(write)).isEmpty()) << write << "went to the server; " << told;
+      for (const QString& line : lines.filter(QRegularExpression(QStringLiteral("^STOR ")))) {
+        const QString name = line.mid(5);
+        EXPECT_FALSE(name == QStringLiteral("index.html") || name.endsWith(QStringLiteral("/index.html")))
+            << "a file the server held went early; " << told;
+        EXPECT_GT(lines.lastIndexOf(QStringLiteral("DELE ") + name), lines.indexOf(line)) << name.toStdString() << " was not removed; " << told;
+      }
+    } else {
+      for (const char* write : {"STOR ", "APPE ", "MKD ", "DELE ", "RNFR ", "SITE "})
+        EXPECT_TRUE(lines.filter(QString::fromLatin1(write)).isEmpty()) << write << "went to the server; " << told;
+    }
     EXPECT_EQ(Tree(remote + QStringLiteral("/site")).keys(), QStringList{QStringLiteral("index.html")}) << told;
-    EXPECT_EQ(lines.count(QStringLiteral("QUIT")), lines.count(QStringLiteral("LOGGED IN"))) << "every session let in said goodbye; " << told;
+    EXPECT_EQ(ReadAll(remote + QStringLiteral("/site/index.html")), QByteArrayLiteral("the page before")) << told;
+    EXPECT_EQ(SessionsLetInWithoutGoodbye(server).toStdString(), "") << "every session let in said goodbye; " << told;
     EXPECT_EQ(closed(), opened()) << told;
   }
 }
@@ -2099,21 +2206,8 @@ TEST_F(CommandLine, TheConnectionsAServerTookAreWhereTheNextPublishStarts) {
   claPhpServer web(remote + QStringLiteral("/site"));
   SaveFtpProject(port, QStringLiteral("/site/"), web.Address());
   ASSERT_FALSE(HasFatalFailure());
-  // The settings file the program reads and writes, in the scripts' own configuration folder.
-  const auto settings = [&] {
-    QDirIterator it(mTemp.filePath(QStringLiteral("config")), {QStringLiteral("* Preferences")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next() : QString();
-  };
-  const auto taken = [&](const QString& file) {
-    claPreferencesXml xml({}, {});
-    xml.Load(file);
-    QStringList entries;
-    if (const claPreferencesXml::Node* list = xml.GetItems(QStringLiteral("FtpConnectionsTaken")))
-      for (const auto& item : list->Children)
-        if (item->IsElement()) entries.append(xml.GetItemValue(item.get(), QString()).toString());
-    return entries;
-  };
+  const auto settings = [&] { return SettingsFileIn(mTemp.filePath(QStringLiteral("config"))); };
+  const auto taken = [](const QString& file) { return ConnectionsTakenIn(file); };
   qsizetype tried[3] = {0, 0, 0};
   qsizetype refused[3] = {0, 0, 0};
   std::string told;
@@ -2714,18 +2808,7 @@ TEST_F(CommandLine, APublishCutWhileItWritesAManifestIsGoneOnFromByTheNext) {
     const QString built = folder.filePath(QStringLiteral("built"));
     const Outcome build = Run({QStringLiteral("--build"), projectFile, built});
     ASSERT_EQ(build.status, 0) << build.errors.toStdString();
-    QMap<QString, QByteArray> published = Undated(site);
-    QMap<QString, QByteArray> expected = Undated(built);
-    expected.remove(QString(claServerFileNames::kUpdatingManifest));
-    expected.remove(QStringLiteral("solvanto_export.txt"));
-    EXPECT_FALSE(published.contains(QString(claServerFileNames::kManifestAside))) << "the copy written aside is left";
-    EXPECT_FALSE(published.value(QString(kManifest)).left(200).contains("*updating*"));
-    // The manifest names the time of its writing and the files' dates, which differ by design.
-    published.remove(QString(kManifest));
-    expected.remove(QString(kManifest));
-    EXPECT_EQ(published.keys(), expected.keys());
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-      EXPECT_TRUE(published.value(it.key()) == it.value()) << it.key().toStdString() << " differs from --build";
+    EXPECT_EQ(DiffersFromBuild(site, built).toStdString(), "");
   }
 }
 
@@ -3205,4 +3288,214 @@ TEST_F(CommandLine, ACertificateAcceptedAlwaysInAnOpenWindowIsTrustedByAPublishB
                                                                Multilingual::GetString(QStringLiteral("ButtonAcceptAlways")))))
       << outcome.errors.toStdString();
   window->pusCancel_Action();
+}
+
+// The pages go up while the rest of the site is still made: with the build held after its pages,
+// a page is on the server, and the live folder's manifest is not there yet. Once the build goes
+// on, the server ends with exactly the site --build makes. Over FTP and SFTP.
+TEST_F(CommandLine, APublishSendsItsPagesWhileTheRestOfTheSiteIsBuilt) {
+  const struct {
+    const char* name;
+    bool sftp;
+  } cases[] = {{"FTP", false}, {"SFTP", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir temp;
+    std::optional<FtpSite> ftp;
+    std::optional<SftpSite> sftp;
+    QProcessEnvironment env;
+    QString site;
+    if (c.sftp) {
+      sftp.emplace(temp);
+      SaveSftpProject(sftp->server, sftp->web);
+      env = SftpUser(sftp->server);
+      site = sftp->remote;
+    } else {
+      ftp.emplace(temp);
+      SaveFtpProject(ftp->server.Port, QStringLiteral("/site/"), ftp->web.Address());
+      env = FtpEnvironment(false);
+      site = ftp->site;
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    const QString hold = temp.filePath(QStringLiteral("go on"));
+    QProcess process;
+    EXPECT_TRUE(StartHeldPublish(process, env, hold, site + QStringLiteral("/about.html"))) << "no page went up while the site was built";
+    EXPECT_NE(process.state(), QProcess::NotRunning) << "the build was not held";
+    EXPECT_FALSE(QFileInfo::exists(site + u'/' + kManifest)) << "the manifest went before the build was whole";
+    WriteAll(hold, "");
+    const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Published to"))) << outcome.errors.toStdString();
+    const QString built = temp.filePath(QStringLiteral("built"));
+    const Outcome build = Run({QStringLiteral("--build"), projectFile, built});
+    ASSERT_EQ(build.status, 0) << build.errors.toStdString();
+    EXPECT_EQ(DiffersFromBuild(site, built).toStdString(), "") << outcome.errors.toStdString();
+  }
+}
+
+// A page sent while the site was built that the build then writes again reaches the server in
+// its final bytes: a first build dates its style sheet only once it is written, and the pages,
+// which link it by that date, are written again then. The run compares what went early with the
+// build's end, stores each such page again, and the server holds what --build makes.
+TEST_F(CommandLine, APageSentEarlyThatTheBuildWritesAgainGoesAgainInItsFinalBytes) {
+  FtpSite ftp(mTemp);
+  SaveFtpProject(ftp.server.Port, QStringLiteral("/site/"), ftp.web.Address());
+  ASSERT_FALSE(HasFatalFailure());
+  // A cache of its own: no memo of an earlier build's dates.
+  QProcessEnvironment env = FtpEnvironment(false);
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), mTemp.filePath(QStringLiteral("cache")));
+  const QString hold = mTemp.filePath(QStringLiteral("go on"));
+  QProcess process;
+  EXPECT_TRUE(StartHeldPublish(process, env, hold, ftp.site + QStringLiteral("/about.html")));
+  WriteAll(hold, "");
+  const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  const QStringList stores = QString::fromUtf8(ReadAll(ftp.log)).split(u'\n').filter(QRegularExpression(QStringLiteral("^STOR .*about\\.html$")));
+  EXPECT_EQ(stores.size(), 2) << "sent early, then in its final bytes; " << ReadAll(ftp.log).toStdString();
+  const QString built = mTemp.filePath(QStringLiteral("built"));
+  const Outcome build = Run({QStringLiteral("--build"), projectFile, built}, env);
+  ASSERT_EQ(build.status, 0) << build.errors.toStdString();
+  EXPECT_EQ(DiffersFromBuild(ftp.site, built).toStdString(), "") << outcome.errors.toStdString();
+}
+
+// A publish killed after pages went up while its site was built leaves names no manifest lists;
+// the next --publish stores over them, ends 0, and the server holds exactly what --build makes.
+TEST_F(CommandLine, APublishKilledAfterItsEarlyPagesIsRepairedByTheNext) {
+  FtpSite ftp(mTemp);
+  SaveFtpProject(ftp.server.Port, QStringLiteral("/site/"), ftp.web.Address());
+  ASSERT_FALSE(HasFatalFailure());
+  QProcessEnvironment held = FtpEnvironment(false);
+  held.insert(QString::fromLatin1(kHoldBuild), mTemp.filePath(QStringLiteral("never")));
+  const QString page = ftp.site + QStringLiteral("/about.html");
+  const Outcome killed = RunAndSignal({QStringLiteral("--publish"), projectFile}, held,
+                                      [&] { return QFileInfo::exists(page); }, SIGKILL);
+  ASSERT_EQ(killed.status, -2) << killed.errors.toStdString();
+  ASSERT_TRUE(QFileInfo::exists(page));
+  const Outcome next = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false));
+  ASSERT_EQ(next.status, 0) << next.errors.toStdString() << "\n--- the server's log:\n" << ReadAll(ftp.server.TimedLog).toStdString() << "\n--- its output:\n" << ftp.server.mProcess.Output().toStdString();
+  const QString built = mTemp.filePath(QStringLiteral("built"));
+  const Outcome build = Run({QStringLiteral("--build"), projectFile, built});
+  ASSERT_EQ(build.status, 0) << build.errors.toStdString();
+  EXPECT_EQ(DiffersFromBuild(ftp.site, built).toStdString(), "") << next.errors.toStdString();
+}
+
+// A signal while the site is built, after pages went up early: the run removes each of them (they
+// were new names) before it says goodbye, and says so: not that nothing was sent, which is untrue
+// once a store went, nor that the server holds a part of the site.
+TEST_F(CommandLine, ASignalDuringTheBuildTakesTheEarlyPagesBackAndSaysSo) {
+  QTemporaryDir temp;
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  WriteAll(remote + QStringLiteral("/site/index.html"), QByteArrayLiteral("the page before"));
+  const QString log = temp.filePath(QStringLiteral("ftp.log"));
+  claPyFtpd server(remote, log, {}, 0, {QStringLiteral("--log-sessions")});
+  claPhpServer web(remote + QStringLiteral("/site"));
+  SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+  ASSERT_FALSE(HasFatalFailure());
+  const auto commands = [&] { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); };
+  const QString hold = temp.filePath(QStringLiteral("go on"));
+  QProcess process;
+  ASSERT_TRUE(StartHeldPublish(process, FtpEnvironment(false), hold, remote + QStringLiteral("/site/about.html")));
+  ::kill(pid_t(process.processId()), SIGTERM);
+  EXPECT_TRUE(WaitFor([&] { return !commands().filter(QRegularExpression(QStringLiteral("^DELE .*about\\.html$"))).isEmpty(); },
+                      kPublishRun, "the early page's removal"));
+  WriteAll(hold, "");
+  const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+  // Every connection, also one the stop ended before its login.
+  const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^OPENED \\d+$"))).size(); };
+  const auto closed = [&] { return commands().filter(QRegularExpression(QStringLiteral("^CLOSED \\d+$"))).size(); };
+  WaitFor([&] { return closed() >= opened(); }, kServerStart, "every connection's end");
+  const QStringList lines = commands();
+  const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + lines.join(u'\n')).toStdString();
+  EXPECT_EQ(outcome.status, 128 + SIGTERM) << told;
+  EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishCommandLineStoppedEarlyRemoved"),
+                                                              QStringLiteral("SIGTERM"), QStringLiteral("ftp://127.0.0.1:%1").arg(server.Port))))
+      << told;
+  EXPECT_FALSE(outcome.errors.contains(QStringLiteral("before anything was sent"))) << told;
+  for (const QString& line : lines.filter(QRegularExpression(QStringLiteral("^STOR ")))) {
+    const QString name = line.mid(5);
+    EXPECT_GT(lines.lastIndexOf(QStringLiteral("DELE ") + name), lines.indexOf(line)) << name.toStdString() << " was not removed; " << told;
+  }
+  EXPECT_EQ(Tree(remote + QStringLiteral("/site")).keys(), QStringList{QStringLiteral("index.html")}) << told;
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/site/index.html")), QByteArrayLiteral("the page before")) << told;
+  EXPECT_EQ(SessionsLetInWithoutGoodbye(server).toStdString(), "") << "every session let in said goodbye; " << told;
+  EXPECT_EQ(closed(), opened()) << told;
+}
+
+// A build that fails after its pages went up early, and a server that refuses to remove one of
+// them: the end says which file is still on the server, never that nothing was sent.
+TEST_F(CommandLine, AnEarlyPageTheServerKeepsIsNamedWhenTheBuildFails) {
+  QTemporaryDir temp;
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = temp.filePath(QStringLiteral("ftp.log"));
+  const QString refusing = temp.filePath(QStringLiteral("refuse"));
+  WriteAll(refusing, "");
+  claPyFtpd server(remote, log, {}, 0, {QStringLiteral("--refuse-dele"), QStringLiteral("site/about.html"), refusing});
+  claPhpServer web(remote + QStringLiteral("/site"));
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+    project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 4, 1, QStringLiteral("brochure.pdf")));
+    project.Page.back()->Dyn().Assign(u"Alias", mTemp.filePath(QStringLiteral("missing.pdf")));
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const QString hold = temp.filePath(QStringLiteral("go on"));
+  QProcess process;
+  EXPECT_TRUE(StartHeldPublish(process, FtpEnvironment(false), hold, remote + QStringLiteral("/site/about.html")));
+  WriteAll(hold, "");
+  const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+  const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + QString::fromUtf8(ReadAll(log))).toStdString();
+  EXPECT_EQ(outcome.status, claCommandLine::kFailed) << told;
+  EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to"))) << told;
+  const QString left = Multilingual::GetString(QStringLiteral("PublishEarlyFilesNotRemoved"), QStringLiteral("about.html"));
+  EXPECT_TRUE(outcome.errors.contains(left)) << told;
+  EXPECT_EQ(Tree(remote + QStringLiteral("/site")).keys(), QStringList{QStringLiteral("about.html")}) << told;
+}
+
+// The host's limit met while the site is built: the pages go over the run's own lanes, logged in
+// ahead of its walk, so a lane the host refuses then is one more of the run's own count. What the
+// run remembers is what the host took at once, the run's own connection among them, never fewer.
+TEST_F(CommandLine, AHostsLimitMetWhileTheSiteIsBuiltIsRememberedAsTheCountItTook) {
+  constexpr int kTakes = 3;
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
+  claPyFtpd server(remote, log, QString(), 0,
+                   {QStringLiteral("--max-cons-per-ip"), QString::number(kTakes), QStringLiteral("--log-sessions")});
+  claPhpServer web(remote + QStringLiteral("/site"));
+  // More pages than the host takes connections: the build asks for more lanes than it lets in.
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+    project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+    for (qint64 id = 4; id <= 16; ++id)
+      project.Page.push_back(std::make_unique<claPage>(&project, nullptr, id, 1, QStringLiteral("page%1").arg(id)));
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const auto lines = [&] { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); };
+  const QString hold = mTemp.filePath(QStringLiteral("go on"));
+  QProcess process;
+  EXPECT_TRUE(StartHeldPublish(process, FtpEnvironment(false), hold, remote + QStringLiteral("/site/about.html")))
+      << "no page went up while the site was built";
+  EXPECT_TRUE(WaitFor([&] { return lines().contains(QStringLiteral("REFUSED")) || process.state() == QProcess::NotRunning; },
+                      kPublishRun, "the host's refusal while the site is built") &&
+              lines().contains(QStringLiteral("REFUSED")))
+      << lines().join(u'\n').toStdString();
+  EXPECT_NE(process.state(), QProcess::NotRunning) << "the build was not held";
+  WriteAll(hold, "");
+  const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+  const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + lines().join(u'\n')).toStdString();
+  ASSERT_EQ(outcome.status, 0) << told;
+  const QString file = SettingsFileIn(mTemp.filePath(QStringLiteral("config")));
+  ASSERT_FALSE(file.isEmpty()) << "no settings file written; " << told;
+  EXPECT_EQ(ConnectionsTakenIn(file), QStringList{QStringLiteral("127.0.0.1 %1 site\t%2").arg(server.Port).arg(kTakes)}) << told;
+  // Every connection the run asked the host for, let in or refused: its own, the one its
+  // confirmations may take beside it, and the lanes of the walk's first step, no more.
+  const QStringList all = lines();
+  const qsizetype tried = all.count(QStringLiteral("REFUSED")) + all.filter(QRegularExpression(QStringLiteral("^OPENED "))).size();
+  EXPECT_LE(tried, 2 + claFtpSocket::kFirstFtpConnections) << told;
 }

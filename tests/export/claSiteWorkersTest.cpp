@@ -798,3 +798,30 @@ TEST(SiteWorkers, ARunEndedMidWayWhileTheNextWindowIsPreparedEndsAsBeforeAndLeav
   }
 }
 
+
+// The build tells each page's file once it is on the disk whole, by its path below the output
+// root and its size, from whichever thread wrote it; every name it tells is one the output holds.
+TEST(SiteWorkers, TheBuildTellsEachPageFileOnceItIsWrittenWhole) {
+  claShopFixture site;
+  for (int p = 0; p < 12; ++p) site.AddPage(QStringLiteral("p%1").arg(p));
+  std::mutex lock;
+  QStringList told;
+  QStringList notWhole;
+  const QDir root(site.Out());
+  claSiteBuild::Request request{.folder = site.Out(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site")};
+  request.fileWritten = [&](const QString& relative, qint64 size) {
+    const qint64 there = QFileInfo(root.filePath(relative)).size();
+    const std::lock_guard<std::mutex> guard(lock);
+    told.append(relative);
+    if (there != size || size <= 0) notWhole.append(relative);
+  };
+  const claSiteBuild::Result result = claSiteBuild(*site.project, request, &site.progress).Run();
+  ASSERT_EQ(result.ending, claSiteBuild::Ending::Built) << result.failure.toStdString();
+  const QMap<QString, QByteArray> files = FolderSnapshot(site.Out());
+  for (int p = 0; p < 12; ++p) EXPECT_TRUE(told.contains(QStringLiteral("p%1.html").arg(p))) << p << ": " << told.join(u' ').toStdString();
+  for (const QString& name : std::as_const(told)) {
+    EXPECT_FALSE(QDir::isAbsolutePath(name) || name.startsWith(QStringLiteral(".."))) << name.toStdString();
+    EXPECT_TRUE(files.contains(name)) << name.toStdString() << " is not in the output";
+  }
+  EXPECT_TRUE(notWhole.isEmpty()) << "told before it was whole: " << notWhole.join(u' ').toStdString();
+}

@@ -847,6 +847,46 @@ TEST_F(PublishRun, ALaneWaitingOnTheRunLeavesForItsRefusedConnection) {
   }
 }
 
+// The lanes that logged in ahead of the walk held the host's room beside the run's own connection:
+// once one of them ended there (refused), what the host held at once then is the least the run
+// learns, also where the walk lets a lane of them go for want of files; never more than the walk
+// itself saw, nor anything without a refusal.
+TEST_F(PublishRun, WhatTheHostHeldAheadOfTheWalkIsTheLeastItLearns) {
+  ListLargeFiles();
+  const struct Row {
+    const char* name;
+    int heldAhead;  // 0: not told
+    bool refused;   // lane 1 ended before its login
+    int took;
+  } rows[] = {
+      {"a refusal, nothing held ahead told", 0, true, 2},
+      {"a refusal beside three held ahead", 3, true, 3},
+      {"a refusal beside fewer held ahead than the walk sees", 1, true, 2},
+      {"no refusal", 3, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    claPublishRun run(uploads);
+    run.Begin();
+    run.PlanConfirmations(&site.manifest);
+    run.PlanLanes(2, &site.manifest);
+    qsizetype pos = 0;
+    bool opened = false;
+    for (int step = 0; step < 4 && !opened; ++step) {
+      const claPublishRun::Walk walk = run.WalkOn(pos, true, &site.manifest);
+      pos = walk.Pos;
+      opened = walk.OpenLanes;
+    }
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(run.LanesStarted(), 2);
+    if (row.heldAhead > 0) run.HeldAtOnceAhead(row.heldAhead);
+    if (row.refused) run.LaneEnded(1, claPublishRun::LaneExit::Lost);
+    else run.LaneReady(1);
+    run.LaneReady(2);
+    EXPECT_EQ(run.HostTook(), row.took);
+  }
+}
+
 TEST_F(PublishWalk, AHeldLaneWaitsForTheAdditionAndGivesItsReservedFileBack) {
   claPublishRun run(uploads);
   run.Begin();
