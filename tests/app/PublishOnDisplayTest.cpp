@@ -56,6 +56,7 @@ QJsonValue ListRow(const QJsonObject& focus, const QString& text) {
       if (row["text"].toString() == text) return row["box"];
   return QJsonValue(QJsonValue::Undefined);
 }
+bool Is(const QJsonObject& focus, const char* key, const QString& value) { return focus[key].toString() == value; }
 // The value column of the property panel's row captioned `caption`, as the layout report places
 // it; undefined while no open section shows it.
 QJsonValue PanelRow(const QJsonObject& layout, const QString& caption) {
@@ -169,6 +170,36 @@ class PublishOnDisplay : public claOnDisplayTest {
       if (line.startsWith(prefix)) lines << line.mid(prefix.size());
     return lines;
   }
+  // Opens the start page's title in the property panel for the keys: the page chosen in the
+  // project list, then its Title row clicked once the panel shows it, until the row takes the
+  // keyboard. A page just chosen lays its rows out again while the panel fills (on a loaded
+  // machine that can come after the report the click went by), and a click then lands where the
+  // row was: the row is clicked again where the newest report places it.
+  bool OpenStartPageTitle(const claX11Window& document) {
+    QString why;
+    if (!claXvfbSession::WaitForReport(
+            mProgram, "solvanto-layout", [](const QJsonObject& layout) { return layout.contains("sections"); }, kWindowMs, &why)) {
+      ADD_FAILURE() << "the window reported no property panel: " << why.toStdString();
+      return false;
+    }
+    if (!ClickReported(document, "solvanto-layout", StartPageRow, QStringLiteral("start page row"))) return false;
+    if (!claXvfbSession::WaitForReport(
+            mProgram, "solvanto-layout", [](const QJsonObject& layout) { return !PanelRow(layout, QStringLiteral("Title")).isUndefined(); },
+            kWindowMs, &why)) {
+      ADD_FAILURE() << "the property panel does not show the page: " << why.toStdString();
+      return false;
+    }
+    constexpr int kClicks = 3;
+    for (int click = 1; click <= kClicks; ++click) {
+      if (!ClickReported(document, "solvanto-layout", [](const QJsonObject& layout) { return PanelRow(layout, QStringLiteral("Title")); },
+                         QStringLiteral("title row of the property panel")))
+        return false;
+      if (mSession.WaitForFocusIn(mProgram, document, [](const QJsonObject& f) { return Is(f, "name", "txtProperties"); }))
+        return true;
+    }
+    ADD_FAILURE() << "the title row took no keys after " << kClicks << " clicks: " << mSession.InputFailure().toStdString();
+    return false;
+  }
   // Clicks the middle of a box the program reported, once it has reported one.
   bool ClickReported(const claX11Window& window, const QByteArray& kind,
                      const std::function<QJsonValue(const QJsonObject&)>& box, const QString& what) {
@@ -208,8 +239,6 @@ class PublishOnDisplay : public claOnDisplayTest {
   QString mNotifications;
   QProcess* mProgram = nullptr;
 };
-
-bool Is(const QJsonObject& focus, const char* key, const QString& value) { return focus[key].toString() == value; }
 
 }  // namespace
 
@@ -328,21 +357,7 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
     if (round == 1) {
       // The start page in the project list, then its title in the property panel, once the
       // panel shows the page's rows.
-      QString why;
-      ASSERT_TRUE(claXvfbSession::WaitForReport(
-          program, "solvanto-layout", [](const QJsonObject& layout) { return layout.contains("sections"); }, kWindowMs, &why))
-          << "the window reported no property panel: " << why.toStdString();
-      ASSERT_TRUE(ClickReported(*document, "solvanto-layout", StartPageRow, QStringLiteral("start page row")));
-      ASSERT_TRUE(claXvfbSession::WaitForReport(
-          program, "solvanto-layout",
-          [](const QJsonObject& layout) { return !PanelRow(layout, QStringLiteral("Title")).isUndefined(); }, kWindowMs, &why))
-          << "the property panel does not show the page: " << why.toStdString();
-      ASSERT_TRUE(ClickReported(*document, "solvanto-layout",
-                            [](const QJsonObject& layout) { return PanelRow(layout, QStringLiteral("Title")); },
-                            QStringLiteral("title row of the property panel")));
-      ASSERT_TRUE(mSession.WaitForFocusIn(program, *document, [](const QJsonObject& f) {
-        return Is(f, "name", "txtProperties");
-      })) << "the title row took no keys: " << mSession.InputFailure().toStdString();
+      ASSERT_TRUE(OpenStartPageTitle(*document));
       ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+a")));
       ASSERT_TRUE(Type(*document, QStringLiteral("Edited title")));
       ASSERT_TRUE(Send(*document, QStringLiteral("Return")));
@@ -530,20 +545,7 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   ASSERT_TRUE(Send(*result, QStringLiteral("Return")));
   ASSERT_TRUE(Gone(*result)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
   const qsizetype before = ftp.Stored().size();
-  QString why;
-  ASSERT_TRUE(claXvfbSession::WaitForReport(
-      program, "solvanto-layout", [](const QJsonObject& layout) { return layout.contains("sections"); }, kWindowMs, &why))
-      << "the window reported no property panel: " << why.toStdString();
-  ASSERT_TRUE(ClickReported(*document, "solvanto-layout", StartPageRow, QStringLiteral("start page row")));
-  ASSERT_TRUE(claXvfbSession::WaitForReport(
-      program, "solvanto-layout", [](const QJsonObject& layout) { return !PanelRow(layout, QStringLiteral("Title")).isUndefined(); },
-      kWindowMs, &why))
-      << "the property panel does not show the page: " << why.toStdString();
-  ASSERT_TRUE(ClickReported(*document, "solvanto-layout",
-                            [](const QJsonObject& layout) { return PanelRow(layout, QStringLiteral("Title")); },
-                            QStringLiteral("title row of the property panel")));
-  ASSERT_TRUE(mSession.WaitForFocusIn(program, *document, [](const QJsonObject& f) { return Is(f, "name", "txtProperties"); }))
-      << "the title row took no keys: " << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(OpenStartPageTitle(*document));
   ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+a")));
   ASSERT_TRUE(Type(*document, QStringLiteral("Edited title")));
   ASSERT_TRUE(Send(*document, QStringLiteral("Return")));
