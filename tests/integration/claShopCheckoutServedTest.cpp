@@ -2824,7 +2824,10 @@ TEST_F(ShopServed, AGreylistingMailServerPutsTheOwnersMailOffUntilItGoesOnce) {
   ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
   ShopAnewMailingBy(smtp.server.Port(), {});
   site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
-  Limits = ManyReturns(", 'matterRetrySeconds' => 0, 'ownerMailRefusals' => 2");
+  // The customer's page waits on the mail server long enough for a loaded machine: a page whose
+  // brief wait ran out before the server's 451 leaves that try to the site uncounted, and the
+  // count of tries below is of those the server answered.
+  Limits = ManyReturns(", 'matterRetrySeconds' => 0, 'ownerMailRefusals' => 2, 'ownerMailPageSeconds' => 20");
   BuildAndServe();
   const struct {
     const char* name;
