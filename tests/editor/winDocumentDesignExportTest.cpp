@@ -11,6 +11,7 @@
 #include "claDynamicVariables.h"
 #include "claEditor.h"
 #include "claFileOpenThread.h"
+#include "claFileSizeLimit.h"
 #include "claWaitFor.h"
 #include "claProjectList.h"
 #include "claIconCanvas.h"
@@ -28,9 +29,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -210,33 +208,27 @@ TEST_F(DesignExport, AWriteThatFailsIsToldAndLeavesNothingHalfWritten) {
   EXPECT_EQ(left, (QStringList{QStringLiteral("Designs"), QStringLiteral("afile")}))
       << "no temporary left beside the targets";
 
-  // A disk that fills in the middle of the write, over the earlier design: the child process
-  // writes with a file size limit far below any design's size. It answers the dialog through the
-  // window's hook, running no modal loop after the fork.
+  // A disk that fills in the middle of the write, over the earlier design: the export writes
+  // with a file size limit far below any design's size, and answers the dialog through the
+  // window's hook.
   chosen = earlier;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {};
-    limit.rlim_cur = limit.rlim_max = 100;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    TestUserInterface().Clear();
-    winDocument::EditDesignInfo = [](winDocument&, QString& information, QImage& picture) {
-      information = QStringLiteral("lost");
-      picture = Filled(190, 95, Qt::red);
-      return true;
-    };
+  TestUserInterface().Clear();
+  const auto hook = winDocument::EditDesignInfo;
+  winDocument::EditDesignInfo = [](winDocument&, QString& information, QImage& picture) {
+    information = QStringLiteral("lost");
+    picture = Filled(190, 95, Qt::red);
+    return true;
+  };
+  {
+    const claFileSizeLimit limit(100);
+    ASSERT_TRUE(limit.Held());
     window->_ExportDesign_Action();
-    const QStringList told = TestUserInterface().Messages();
-    const bool toldOnce = told.size() == 1 && told[0].contains(QStringLiteral("earlier.svd"));
-    const bool kept = window->Project()->Information == QStringLiteral("before");
-    _exit(!toldOnce ? 2 : !kept ? 3 : 0);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not told once with the name, 3: the project took the lost text";
+  winDocument::EditDesignInfo = hook;
+  const QStringList told = TestUserInterface().Messages();
+  ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+  EXPECT_TRUE(told[0].contains(QStringLiteral("earlier.svd"))) << told[0].toStdString();
+  EXPECT_EQ(window->Project()->Information, QStringLiteral("before")) << "the project took the lost text";
   EXPECT_EQ(Bytes(earlier), QByteArray("an earlier design"));
   EXPECT_EQ(QDir(designs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("earlier.svd")})

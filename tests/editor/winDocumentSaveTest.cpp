@@ -5,6 +5,7 @@
 #include "claApplication.h"
 #include "claDynamicVariables.h"
 #include "claFileOpenThread.h"
+#include "claFileSizeLimit.h"
 #include "claMedia.h"
 #include "claPerformThread.h"
 #include "claEditor.h"
@@ -34,9 +35,7 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -195,7 +194,7 @@ TEST_F(DocumentSave, AFailedSaveKeepsTheOldFileAndTheChanges) {
   EXPECT_EQ(Bytes(Path("site.svp")), before);
 }
 
-// The disk fills up mid-write: a child process saves under a file size limit too small for the project.
+// The disk fills up mid-write: the save runs under a file size limit too small for the project.
 TEST_F(DocumentSave, AFullDiskKeepsTheOldFileWholeAndTheSaveAnswersFalse) {
   // Noise does not compress: the preview picture makes the file far larger than the limit below.
   QImage noise(400, 400, QImage::Format_RGB32);
@@ -210,24 +209,16 @@ TEST_F(DocumentSave, AFullDiskKeepsTheOldFileWholeAndTheSaveAnswersFalse) {
   window->Project()->Information = QStringLiteral("changed");
   window->SetSaveChanged();
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Writing past the limit fails with EFBIG instead of killing the process.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {};
-    limit.rlim_cur = limit.rlim_max = 100000;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const bool saved = window->Save();
-    const bool told = TestUserInterface().Messages().size() == 1 &&
-                      TestUserInterface().Messages()[0].contains(QStringLiteral("site.svp"));
-    const bool stillChanged = window->ContentsChanged();
-    _exit(saved ? 1 : !told ? 2 : !stillChanged ? 3 : 0);
+  bool saved = true;
+  {
+    const claFileSizeLimit limit(100000);
+    ASSERT_TRUE(limit.Held());
+    saved = window->Save();
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered true, 2: not told with the name, 3: marked saved";
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+  EXPECT_TRUE(TestUserInterface().Messages()[0].contains(QStringLiteral("site.svp"))) << TestUserInterface().Messages()[0].toStdString();
+  EXPECT_TRUE(window->ContentsChanged()) << "marked saved";
   EXPECT_EQ(Bytes(chosen), before);
   QStringList left = QDir(dir.path()).entryList(QDir::Files);
   EXPECT_EQ(left, QStringList{QStringLiteral("site.svp")}) << "no temporary left beside it";

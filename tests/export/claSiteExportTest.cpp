@@ -2,6 +2,7 @@
 // the shop's product list and the local publish manifest.
 #include "claBuildErrorReport.h"
 #include "BuildFixture.h"
+#include "claFileSizeLimit.h"
 #include "claFolderSnapshot.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
@@ -33,9 +34,7 @@
 #include <algorithm>
 #include <functional>
 
-#include <csignal>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "claProgramError.h"
@@ -302,15 +301,12 @@ TEST_F(SiteExport, TheResultSaysHowTheRunEndedAndWhy) {
 TEST_F(SiteExport, APageFileThatCannotBeWrittenEndsTheRunWithItsReason) {
   ASSERT_TRUE(Build());  // the support files are there from now on, and are kept
   ASSERT_GT(QFileInfo(Out() + "/a.html").size(), 300);
-  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit previous{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-  rlimit limited = previous;
-  limited.rlim_cur = 300;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool built = bool(Build());
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
-  std::signal(SIGXFSZ, previousSignal);
+  bool built = true;
+  {
+    const claFileSizeLimit limit(300);
+    ASSERT_TRUE(limit.Held());
+    built = bool(Build());
+  }
   EXPECT_FALSE(built);
   EXPECT_EQ(host.programErrors, 0);
   ASSERT_EQ(host.buildErrors.size(), 1);
