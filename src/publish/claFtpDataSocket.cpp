@@ -302,7 +302,8 @@ void claFtpDataSocket::SendPackage() {
   // socket's next report of bytes written comes back here.
   if (Queued() > 0) return;
   mSocket->readAll();
-  mOwner.StartStoreReplyTimeout(DrainAllowanceMs(UnsentBytes(mSocket->socketDescriptor())));
+  mOwner.StartStoreReplyTimeout(DrainAllowanceMs(qint64(mWrittenBytes), UnsentBytes(mSocket->socketDescriptor()),
+                                                 mTransferClock.elapsed(), mOwner.ReplyTimeout()));
   if (Secure && ExpectTicket && !mTicketReceived) {
     // A TLS 1.3 server sends its session tickets once it has the handshake, often after the
     // file's bytes: closed before they arrive, the socket answers them with a reset, and the
@@ -323,14 +324,13 @@ qint64 claFtpDataSocket::UploadSize() {
 
 bool claFtpDataSocket::UploadSent() { return qint64(mWrittenBytes) >= UploadSize(); }
 
-int claFtpDataSocket::DrainAllowanceMs(qint64 unsent) const {
+int claFtpDataSocket::DrainAllowanceMs(qint64 written, qint64 unsent, qint64 elapsedMs, int replyTimeoutMs) {
   if (unsent <= 0) return 0;
   constexpr qint64 kMaxAllowanceMs = 10 * 60 * 1000;
-  const qint64 taken = qint64(mWrittenBytes) - unsent;
-  const qint64 elapsed = std::max<qint64>(1, mTransferClock.elapsed());
-  if (taken <= 0) return int(std::min<qint64>(kMaxAllowanceMs, qint64(mOwner.ReplyTimeout()) * 6));
+  const qint64 taken = written - unsent;
+  if (taken <= 0) return std::max(0, replyTimeoutMs);
   // Twice the time the rest takes at the pace so far: a server that slows down still makes it.
-  return int(std::min<qint64>(kMaxAllowanceMs, 2 * unsent * elapsed / taken));
+  return int(std::min<qint64>(kMaxAllowanceMs, 2 * unsent * std::max<qint64>(1, elapsedMs) / taken));
 }
 
 void claFtpDataSocket::ChunkWritten() {

@@ -90,6 +90,13 @@ class claFtpDataSocket : public QObject {
   bool ExpectTicket = false;
   static constexpr int kTicketWaitMs = 2000;
   static constexpr qint64 kQueuedBytes = 256 * 1024;
+  // How much longer than the store's own time-out the server's reply may take once every byte of
+  // an upload has left the program: twice what the `unsent` bytes of `written` the kernel still
+  // holds take at the pace the server took the rest over `elapsedMs`. Bytes not one of which was
+  // taken yet are the kernel's first burst on a fresh connection (the usual state of a small
+  // file's last write, before its acknowledgement is in): the pace is not known, and a server
+  // that answers within `replyTimeoutMs` takes that burst within it too.
+  static int DrainAllowanceMs(qint64 written, qint64 unsent, qint64 elapsedMs, int replyTimeoutMs);
 
   // Takes TLS from the control connection `control` when it is encrypted: its configuration, the
   // name `peerName` the certificate must carry, and the session to resume, the one the last data
@@ -138,8 +145,6 @@ class claFtpDataSocket : public QObject {
   // fails its read. (A file asks the system for its size at every atEnd and size.)
   qint64 UploadSize();
   bool UploadSent();
-  // How much longer the server's reply may take for the `unsent` bytes the kernel still holds.
-  int DrainAllowanceMs(qint64 unsent) const;
   QByteArray* Buffer();
   void Log(const QString& line);
 

@@ -145,6 +145,33 @@ class FtpTransport : public ::testing::Test {
 };
 }  // namespace
 
+// Once an upload's bytes have all left the program, the server's reply may come later by what
+// the kernel still holds. A file whose every byte is still held when it was written (a small
+// file, its acknowledgement not yet in; on a busy machine even over loopback) gives no pace:
+// it gets one reply time-out, so that a server that stalls every upload is met within the
+// store's time-out and one reply time-out more, not twice the store's time-out.
+TEST(FtpDataSocket, TheWaitForWhatTheKernelStillHoldsFollowsThePaceTheServerTookTheRest) {
+  constexpr qint64 kMiB = 1024 * 1024;
+  const struct {
+    const char* name;
+    qint64 written, unsent, elapsedMs;
+    int replyTimeoutMs;
+    int allowanceMs;
+  } cases[] = {
+      {"every byte taken", 4 * kMiB, 0, 3000, 5000, 0},
+      {"a small file none of whose bytes was taken yet", 1200, 1200, 2, 5000, 5000},
+      {"the same on a short reply time-out", 1200, 1200, 0, 1500, 1500},
+      {"a first burst still held after seconds", 64 * 1024, 64 * 1024, 4000, 1500, 1500},
+      {"half of 8 MiB taken in 4 s", 8 * kMiB, 4 * kMiB, 4000, 5000, 8000},
+      {"a quarter left at the pace so far", 4 * kMiB, kMiB, 600, 5000, 400},
+      {"a link so slow the rest takes hours", 64 * kMiB, 64 * kMiB - 1024, 1000, 5000, 10 * 60 * 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(claFtpDataSocket::DrainAllowanceMs(c.written, c.unsent, c.elapsedMs, c.replyTimeoutMs), c.allowanceMs);
+  }
+}
+
 TEST_F(FtpTransport, ALoginEndsThroughRefusedOrUnreachedAsTheServerAnswers) {
   struct Case {
     const char* name;
