@@ -84,7 +84,7 @@ void claFtpSocket::PublishWebsite() {
   mManifestInPlace = false;
   mLife.BeginRun();
   SetRunPhase(Phase::Uploading, QStringLiteral("publish"));
-  mRun.Begin();
+  mRun.BeginWalk();
   // What the server showed: a walk's folders, and those of the run's folder in the listing read
   // with its manifest.
   QSet<QString> shown = std::exchange(mFoldersShown, {});

@@ -181,6 +181,7 @@ void claPublishLane::StoreAhead(const claPublishTransport::Send& entry, std::fun
           // No data connection for it (one too many), or the connection went with it: the lane
           // ends, and the walk takes it as one the host refused.
           const bool ends = !result.Ok && (!result.Connected || result.Aborted);
+          if (result.Ok) mClient.LaneBook().StoredAhead();
           (*shared)(result);
           if (ends) Close(result.Error);
           else AheadWorkEnded();

@@ -309,6 +309,12 @@ void claPublishRun::Stored(qsizetype pos, claSolvantoInfoFile* local, int connec
   }
 }
 
+void claPublishRun::BeginWalk() {
+  const int silent = mTimeOuts;
+  Begin();
+  mTimeOuts = silent;
+}
+
 void claPublishRun::BeginAddition() {
   mAdditions.push_back({std::exchange(mPending, QByteArray()), std::exchange(mPendingBytes, 0)});
   ++mAdditionsBegun;

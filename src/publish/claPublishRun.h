@@ -40,6 +40,11 @@ class claPublishRun {
   // A new run: an empty book, no folders known, no merged manifest, no removal walked, an empty
   // journal.
   void Begin();
+  // The walk of the run begun at Begin, once the server is listed (and whatever went ahead of
+  // the walk while the site was built): a book begun anew that keeps the server's silence so
+  // far, which belongs to the run, not to the walk. A server that let every file sent ahead
+  // wait ends the walk at its next time-out instead of after as many again.
+  void BeginWalk();
 
   // The entries the run did not store, each once, in the order they failed: the run then keeps
   // the server's updating manifest and ends as failed.
@@ -180,6 +185,9 @@ class claPublishRun {
   // again. The run asks the server nothing more, as after kTimeOutsInARow time-outs: a server
   // that stops answering ends the run within one reply time-out.
   void ServerWentSilent() { mTimeOuts = std::max(mTimeOuts, kTimeOutsInARow); }
+  // A file sent ahead of the walk (claPublishEarlySend) was stored: the server answers, and its
+  // silence counts anew as after an entry of the walk.
+  void StoredAhead() { mTimeOuts = 0; }
   bool ServerStoppedAnswering() const;
   int TimeOutsInARow() const { return mTimeOuts; }
 

@@ -2304,21 +2304,24 @@ TEST_F(CommandLine, PublishGoesOnOverAConnectionClosedBetweenTwoCommandsAndEndsA
   }
 }
 
-// A server that stops answering over the default four connections: its data connections go
-// silent part way (no reply to PASV from some point on), or its uploads move no byte. The run
-// ends as failed, saying the server stopped answering, within the bound a user is promised (a
-// minute, on a reply time-out of 1.5 s), having logged in a few times per connection.
+// A server that stops answering over the default connections: its data connections go silent
+// part way (no reply to PASV from some point on), or its uploads move no byte. The run ends as
+// failed, saying the server stopped answering, having logged in a few times per connection and
+// waited for a stalled upload no more than the few times in a row that end a run: each wait is
+// the program's own time-out, so the count, not this machine's clock, bounds how long it took.
 TEST_F(CommandLine, AServerThatStopsAnsweringEndsTheRunSoonWithFewLogins) {
   const struct {
     const char* name;
     QStringList faults;
+    bool heldBuild;  // the build waits until the pages sent ahead of it have timed out
   } rows[] = {
       // As the lanes take their first files (the run's own connection waits for them), in the
       // middle of their work, and late.
-      {"no reply to PASV from the 6th on", {QStringLiteral("--silent-pasv-from"), QStringLiteral("6")}},
-      {"no reply to PASV from the 20th on", {QStringLiteral("--silent-pasv-from"), QStringLiteral("20")}},
-      {"no reply to PASV from the 40th on", {QStringLiteral("--silent-pasv-from"), QStringLiteral("40")}},
-      {"uploads that move no byte", {QStringLiteral("--stall-stor")}},
+      {"no reply to PASV from the 6th on", {QStringLiteral("--silent-pasv-from"), QStringLiteral("6")}, false},
+      {"no reply to PASV from the 20th on", {QStringLiteral("--silent-pasv-from"), QStringLiteral("20")}, false},
+      {"no reply to PASV from the 40th on", {QStringLiteral("--silent-pasv-from"), QStringLiteral("40")}, false},
+      {"uploads that move no byte", {QStringLiteral("--stall-stor")}, false},
+      {"uploads that move no byte, the first while the site is built", {QStringLiteral("--stall-stor")}, true},
   };
   // Enough pages that every connection is storing when the server goes silent.
   SaveProject([](claProject& project) {
@@ -2344,7 +2347,34 @@ TEST_F(CommandLine, AServerThatStopsAnsweringEndsTheRunSoonWithFewLogins) {
     }
     QElapsedTimer clock;
     clock.start();
-    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+    Outcome outcome;
+    if (!row.heldBuild) {
+      outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+    } else {
+      // The build goes on once the connections made again for the stalled pages stalled too:
+      // as many as the run makes again before its time-outs in a row end it.
+      const QString hold = temp.filePath(QStringLiteral("go on"));
+      QProcessEnvironment env = FtpEnvironment();
+      env.insert(QStringLiteral("SOLVANTO_TEST_HOLD_BUILD"), hold);
+      QProcess process;
+      process.setProcessEnvironment(Environment(env));
+      process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
+      ASSERT_TRUE(process.waitForStarted(claScaled(kServerStart)));
+      const auto madeAgainAndStalled = [&] {
+        const QStringList lines = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+        const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral("STALLED .*")));
+        if (first < 0) return false;
+        const qsizetype again = lines.indexOf(QStringLiteral("PASS ****"), first);
+        return again >= 0 && lines.mid(again).count(QStringLiteral("PASS ****")) >= claPublishRun::kTimeOutsInARow - 1 &&
+               lines.mid(again).filter(QRegularExpression(QStringLiteral("^STALLED "))).size() >= claPublishRun::kTimeOutsInARow - 1;
+      };
+      EXPECT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning || madeAgainAndStalled(); }, kPublishRun,
+                          "the stalled pages sent ahead, made again"))
+          << "the server's log:\n" << ReadAll(log).toStdString();
+      EXPECT_NE(process.state(), QProcess::NotRunning) << "the build was not held";
+      WriteAll(hold, "");
+      outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the publish did not end"));
+    }
     const qint64 took = clock.elapsed();
     const QStringList commands = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
     const QString told = outcome.errors + QStringLiteral("\n--- the server's log:\n") + commands.join(u'\n');
@@ -2354,7 +2384,13 @@ TEST_F(CommandLine, AServerThatStopsAnsweringEndsTheRunSoonWithFewLogins) {
         << "the server's fault was never met; " << told.toStdString();
     EXPECT_GE(commands.count(QStringLiteral("PASS ****")), 1) << told.toStdString();
     EXPECT_LE(commands.count(QStringLiteral("PASS ****")), 2 * claFtpSocket::kDefaultFtpConnections) << told.toStdString();
-    EXPECT_LT(took, qint64(60000 * claTestTimeScale())) << told.toStdString();
+    // Each connection open at once (the run's own, its manifest's second, the first lanes, which
+    // may be sending pages while the site is built) meets the stall once before the run knows of
+    // it, and of those the run makes again no more than the time-outs in a row that end it: what
+    // the files sent ahead met counts for the walk after them.
+    const qsizetype stalled = commands.filter(QRegularExpression(QStringLiteral("^STALLED "))).size();
+    EXPECT_LE(stalled, claFtpSocket::kFirstFtpConnections + 2 + claPublishRun::kTimeOutsInARow - 1)
+        << "the run took " << took << " ms; " << told.toStdString();
     // Whether a probe sent could go depends on which connection met the last silence; either
     // way the run says it.
     if (commands.contains(QStringLiteral("STOR ") + kServerCheck))
