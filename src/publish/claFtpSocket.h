@@ -670,6 +670,8 @@ class claFtpSocket : public QObject,
   void EndLanesAhead();
   void OpenLanes();
   void HandOut();
+  // Lane `number`, ended, in a new connection's hands.
+  void MakeLaneAgain(int number);
   // The transport of an extra connection, made by the maker for the run's protocol.
   std::unique_ptr<claPublishTransport> MakeLaneTransport(claPublishTransport::Owner& lane) override;
   void LaneReady(claPublishLane& lane) override;

@@ -166,7 +166,12 @@ void claFtpSocket::OpenLanes() {
 
 void claFtpSocket::HandOut() {
   // A refused file is being asked about: no lane takes new work until the answer.
-  if (Holding() || !mRun.BeginHandOut()) return;
+  if (Holding()) return;
+  for (const int number : mRun.WakeResting(SolvantoInfoFile)) {
+    CallProtocolMessage(QStringLiteral("[%1] a file waits for this connection: the connection is made again").arg(number));
+    MakeLaneAgain(number);
+  }
+  if (!mRun.BeginHandOut()) return;
   while (const std::optional<claPublishRun::Assignment> next = mRun.NextAssignment(SolvantoInfoFile))
     for (const qsizetype pos : next->Entries) mLanes[size_t(next->Lane - 1)]->Take(pos);
   mRun.EndHandOut();
@@ -286,16 +291,13 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
   }
   switch (end.Then) {
     case claPublishRun::AfterLane::HandOut: HandOut(); return;
-    case claPublishRun::AfterLane::Reopen: {
+    case claPublishRun::AfterLane::Reopen:
       CallProtocolMessage(QStringLiteral("[%1] %2: the connection is made again").arg(number).arg(reason));
-      // The ended lane may still be on the stack of the event that told its end.
-      mLanes[size_t(number - 1)].release()->deleteLater();
-      mLanes[size_t(number - 1)] = std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), number);
-      // While a refused file is asked about, the connection is made again with the answer.
-      if (Holding()) mLanesAfterAnswer.push_back(number);
-      else mLanes[size_t(number - 1)]->Connect();
+      MakeLaneAgain(number);
       return;
-    }
+    case claPublishRun::AfterLane::Rests:
+      CallProtocolMessage(QStringLiteral("[%1] %2: made again once a file waits for it").arg(number).arg(reason));
+      return;
     case claPublishRun::AfterLane::FailRun:
       TakeLaneRecord(*lane);
       // This connection may be anywhere in its conversation now, a reply still due.
@@ -310,6 +312,15 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
       if (IsConnected()) SendNextFile(false);
       return;
   }
+}
+
+void claFtpSocket::MakeLaneAgain(int number) {
+  // The ended lane may still be on the stack of the event that told its end.
+  mLanes[size_t(number - 1)].release()->deleteLater();
+  mLanes[size_t(number - 1)] = std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), number);
+  // While a refused file is asked about, the connection is made again with the answer.
+  if (Holding()) mLanesAfterAnswer.push_back(number);
+  else mLanes[size_t(number - 1)]->Connect();
 }
 
 void claFtpSocket::TransportHostTakesFewer() {

@@ -442,6 +442,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local, int f
   mHostRefused = mRefusalToSettle = false;
   mIdleLanes.clear();
   mHeldLanes.clear();
+  mResting.clear();
   mAdditionsBegun = mAdditionsDone = 0;
   mEntryStates.clear();
   mCuts.clear();
@@ -687,6 +688,10 @@ bool claPublishRun::SeekHandOut(claSolvantoInfoFile* local) {
   return false;
 }
 
+bool claPublishRun::CanHandNow() const {
+  return !mRequeued.isEmpty() || (mHandPos < mSpanEnd && (TierOf(mHandPos) == mHandTier || mLanesBusy == 0));
+}
+
 bool claPublishRun::RunMayClaim(claSolvantoInfoFile* local) {
   if (!LanesActive() || !mLanesOpened || (mLaneInFolder && !RunStoresAsLane()) || mHandingOut || mRunClaimBusy > 0 ||
       !mRequeued.isEmpty() || !SeekHandOut(local))
@@ -788,7 +793,7 @@ int claPublishRun::AnotherLanes(claSolvantoInfoFile* local) {
   if (!mLanesOpened || !mParked || mHandingOut || !mLanesComing.empty() || mLanesCapped || mFewerSaid ||
       mLanesStarted >= mLaneCount || mLanesAlive == 0 || !mIdleLanes.empty() || !mHeldLanes.empty())
     return 0;
-  if (mRequeued.isEmpty() && !SeekHandOut(local)) return 0;
+  if (!mResting.empty() || (mRequeued.isEmpty() && !SeekHandOut(local)) || !CanHandNow()) return 0;
   // The files given back count among their tier's waiting ones.
   qsizetype waiting = 0;
   for (const qsizetype files : mWaitingInTier) waiting += files;
@@ -1005,6 +1010,12 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
     mRequeued = back + mRequeued;
     if (out.Reserved > 0) mRequeued.append(out.Reserved);
     const bool workLeft = !mRequeued.isEmpty() || mHandPos < mSpanEnd;
+    if (workLeft && book->Reopened < kMaxReopens && how == LaneExit::Lost && out.Begun.isEmpty() && out.Reserved == 0 &&
+        mLanesAlive > 0 && !CanHandNow()) {
+      mResting.push_back(lane);
+      end.Then = AfterLane::Rests;
+      return end;
+    }
     if (workLeft && book->Reopened < kMaxReopens) {
       if (end.Why = LoginAgain(lane); !end.Why.isEmpty()) {
         // The server has ended too many connections in a row: no connection is made again, and
@@ -1027,6 +1038,7 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
   }
   if (mLanesAlive > 0) return end;
   // No lane left: the run's connection sends the rest itself, in list order.
+  mResting.clear();
   for (const qsizetype back : std::as_const(mRequeued)) mEntryStates[size_t(back)] = EntryState::Waiting;
   mRequeued.clear();
   mSpanEnd = 0;
@@ -1042,6 +1054,24 @@ std::vector<int> claPublishRun::TakeIdleLanesWithoutWork(claSolvantoInfoFile* lo
   quitting = std::exchange(mIdleLanes, {});
   for (const int lane : quitting) TakeOut(lane);
   return quitting;
+}
+
+std::vector<int> claPublishRun::WakeResting(claSolvantoInfoFile* local) {
+  std::vector<int> woken;
+  if (mResting.empty() || !mLanesOpened || mHandingOut || (mRequeued.isEmpty() && !SeekHandOut(local)) || !CanHandNow())
+    return woken;
+  while (!mResting.empty()) {
+    const int lane = mResting.front();
+    Lane* book = Book(lane);
+    if (!book || !LoginAgain(lane).isEmpty()) break;
+    mResting.erase(mResting.begin());
+    const int reopened = book->Reopened + 1;
+    *book = Lane();
+    book->Reopened = reopened;
+    ++mLanesAlive;
+    woken.push_back(lane);
+  }
+  return woken;
 }
 
 qint64 claPublishRun::ConfirmThreshold() const {

@@ -409,6 +409,10 @@ class claPublishRun {
     RunAlone,       // no lane left: the run's connection takes the rest of the span now
     RunAloneLater,  // no lane left: the step after the entry under way takes the walk back
     Reopen,         // lost while work is left: a new connection takes the lane's place
+    // Lost while idle, and no file can be handed to it now (the tier before is still going up):
+    // its connection is made again once one can (WakeResting). A server that ends quiet sessions
+    // so meets one login per such lane a tier, not one every idle period.
+    Rests,
   };
   struct LaneEnd {
     AfterLane Then = AfterLane::HandOut;
@@ -429,6 +433,10 @@ class claPublishRun {
   // ends their connections, which leave the book here. Lanes still storing stay; a file one of
   // them gives back later goes to a lane made anew (Reopen) or to the run's connection.
   std::vector<int> TakeIdleLanesWithoutWork(claSolvantoInfoFile* local);
+  // The lanes that rest (AfterLane::Rests) once a file can be handed to them, each counted as a
+  // login again and alive: the client makes their connections anew. None while the logins are
+  // spent; the lanes alive take the work then.
+  std::vector<int> WakeResting(claSolvantoInfoFile* local);
   // The lane's connection ended while the run quits: it leaves the book, nothing goes back, and
   // what it had begun and not told through counts as failed (answered, for the run's messages).
   QStringList LaneLeaves(int lane);
@@ -465,6 +473,9 @@ class claPublishRun {
   // Moves the hand position to the next span file to hand out; false when none is left, or the
   // next one lies past a folder not made yet.
   bool SeekHandOut(claSolvantoInfoFile* local);
+  // A file can go to an idle lane now: one given back, or the next of the tier being handed out
+  // (or of the next tier once no lane stores any more). Past SeekHandOut, `mHandPos` is exact.
+  bool CanHandNow() const;
   // The span's entries before this position may be stored: the walk is past the probe's check,
   // and every folder among them that the server lacked is made (or refused, which the files
   // inside then find out for themselves).
@@ -518,6 +529,7 @@ class claPublishRun {
   qsizetype mFolderFrontier = 0;  // MadeUpTo's answer so far; it only moves on
   bool mWalkInSpan = false;     // the walk is past the probe's check
   int mHandTier = -1;           // the tier being handed out
+  std::vector<int> mResting;    // lanes lost idle, made again once a file can be handed (WakeResting)
   qsizetype mLastPage = -1;     // the start page: a tier of its own
   int mLaneCount = 0;
   QElapsedTimer mLoginClock;

@@ -1156,6 +1156,51 @@ TEST_F(PublishWalk, ALostLaneHandsItsFileOnAndIsMadeAnewWhileWorkIsLeft) {
       << "an end told twice changes nothing";
 }
 
+// A lane lost while idle when no file can go to it (the tier before still goes up on another)
+// is not made again at once: a server that ends quiet sessions would end it again, and each
+// time costs a login. It rests, and its connection is made again once a file waits for it.
+TEST_F(PublishWalk, ALaneLostIdleBeforeItsTierRestsUntilAFileWaitsForIt) {
+  claPublishRun run(uploads);
+  std::optional<claPublishRun::Assignment> first, second;
+  ASSERT_NO_FATAL_FAILURE(OneFileToEachOfTwoLanes(run, first, second));
+  const int idle = first->Lane;
+  const int busy = second->Lane;
+  // The idle lane takes the tier's last file too and stores it; the busy one still stores.
+  run.LaneStored(idle, &site.manifest);
+  run.LaneReady(idle);
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto last = run.NextAssignment(&site.manifest);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->Lane, idle);
+  EXPECT_FALSE(run.NextAssignment(&site.manifest)) << "nothing of the next tier before this one is through";
+  run.EndHandOut();
+  run.LaneStored(idle, &site.manifest);
+  run.LaneReady(idle);
+  ASSERT_TRUE(run.BeginHandOut());
+  EXPECT_FALSE(run.NextAssignment(&site.manifest));
+  run.EndHandOut();
+
+  const claPublishRun::LaneEnd end = run.LaneEnded(idle, claPublishRun::LaneExit::Lost);
+  EXPECT_EQ(end.Then, claPublishRun::AfterLane::Rests);
+  EXPECT_TRUE(run.LaneBook(idle).Ended);
+  EXPECT_TRUE(run.WakeResting(&site.manifest).empty()) << "woken while no file can go to it";
+  EXPECT_EQ(run.AnotherLanes(&site.manifest), 0) << "a lane opened for files that cannot go yet";
+
+  // The tier is through: the lane is made again, counted as a login, and takes the next tier.
+  run.LaneStored(busy, &site.manifest);
+  run.LaneReady(busy);
+  EXPECT_EQ(run.WakeResting(&site.manifest), std::vector<int>{idle});
+  EXPECT_FALSE(run.LaneBook(idle).Ended);
+  EXPECT_EQ(run.LaneBook(idle).Reopened, 1);
+  EXPECT_TRUE(run.WakeResting(&site.manifest).empty()) << "woken twice";
+  run.LaneReady(idle);
+  ASSERT_TRUE(run.BeginHandOut());
+  bool idleTook = false;
+  while (const auto next = run.NextAssignment(&site.manifest)) idleTook = idleTook || next->Lane == idle;
+  run.EndHandOut();
+  EXPECT_TRUE(idleTook) << "the lane made again took nothing";
+}
+
 // Connections that end because the server stopped answering say nothing of the file they were
 // taking: the file goes again, is never given up for those cuts, and the time-outs in a row end
 // the run, the file not published.
