@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include "claOwnListener.h"
+
 // The maker's online service as far as a test needs it: answers every request with one canned
 // reply, on a free port of 127.0.0.1, and remembers the paths asked for.
 class ServiceStub {
@@ -33,5 +35,5 @@ class ServiceStub {
   QList<QByteArray> paths;  // every one, in order
 
  private:
-  QTcpServer mServer;
+  claOwnListener mServer;
 };

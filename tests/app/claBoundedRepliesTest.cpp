@@ -10,6 +10,7 @@
 #include "claItemFactory.h"
 #include "claItemMedia.h"
 #include "claNews.h"
+#include "claOwnListener.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPreferences.h"
@@ -115,7 +116,7 @@ class EndlessServer {
   }
 
   Mode mMode;
-  QTcpServer mServer;
+  claOwnListener mServer;
   int mRequests = 0;
   qint64 mSent = 0;
 };
@@ -256,7 +257,7 @@ TEST_F(BoundedReplies, TheReaderStopsAtItsLimitOrItsDeadlineAndPassesWholeReplie
     EXPECT_FALSE(result->error.isEmpty());
   }
   {
-    QTcpServer server;
+    claOwnListener server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&server, &QTcpServer::newConnection, [&server] {
       QTcpSocket* socket = server.nextPendingConnection();

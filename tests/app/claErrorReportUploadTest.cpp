@@ -6,6 +6,7 @@
 #include "claApplication.h"
 #include "claErrorReportUpload.h"
 #include "claException.h"
+#include "claOwnListener.h"
 #include "claPreferences.h"
 #include "claProgramError.h"
 #include "claTestUserInterface.h"
@@ -61,7 +62,7 @@ class ReportServer : public QObject {
                   QByteArray::number(mAnswer.size()) + "\r\nConnection: close\r\n\r\n" + mAnswer);
     socket->disconnectFromHost();
   }
-  QTcpServer mServer;
+  claOwnListener mServer;
   int mStatus;
   QByteArray mAnswer;
   QHash<QTcpSocket*, QByteArray> mBuffers;
@@ -134,7 +135,7 @@ TEST_F(ErrorReportUploadTest, SendPostsExactlyTheFormBodyAndTellsTheAnswer) {
 // the application goes is cut off, its reply and network manager with it, and tells nothing.
 TEST_F(ErrorReportUploadTest, AnUploadStillUnderWayEndsWithItsRequest) {
   // A server that takes the request and never answers.
-  QTcpServer silent;
+  claOwnListener silent;
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
   QList<QTcpSocket*> held;
   QObject::connect(&silent, &QTcpServer::newConnection, [&] {

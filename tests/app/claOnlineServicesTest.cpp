@@ -12,6 +12,7 @@
 #include "claStartUp.h"
 #include "claSystemServices.h"
 #include "claMenuBar.h"
+#include "claOwnListener.h"
 #include "claTestUserInterface.h"
 #include "winNews.h"
 #include "winUpdate.h"
@@ -74,7 +75,7 @@ class ServiceStub : public QObject {
       mTls->setSslConfiguration(ServerConfiguration());
       Listen(*mTls);
     } else {
-      mPlain = std::make_unique<QTcpServer>();
+      mPlain = std::make_unique<claOwnListener>();
       Listen(*mPlain);
     }
   }
@@ -147,7 +148,7 @@ class ServiceStub : public QObject {
     socket->disconnectFromHost();
   }
   std::unique_ptr<QSslServer> mTls;
-  std::unique_ptr<QTcpServer> mPlain;
+  std::unique_ptr<claOwnListener> mPlain;
   quint16 mPort = 0;
   QHash<QTcpSocket*, QByteArray> mBuffers;
 };

@@ -8,6 +8,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpTransport.h"
+#include "claOwnListener.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
 
@@ -194,8 +195,8 @@ class ScriptedFtp : public QObject {
     Reply("226 stored");
   }
 
-  QTcpServer mControl;
-  QTcpServer mData;
+  claOwnListener mControl;
+  claOwnListener mData;
   QString mRenaming;  // RNFR's file, for the RNTO that follows
   QTcpSocket* mSocket = nullptr;
   QTcpSocket* mDataSocket = nullptr;

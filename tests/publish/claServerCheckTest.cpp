@@ -10,6 +10,7 @@
 #include "claPublishTestSupport.h"
 #include "claServerCheck.h"
 #include "claBuildErrorReport.h"
+#include "claOwnListener.h"
 #include "claServerFileNames.h"
 #include <QElapsedTimer>
 
@@ -154,7 +155,7 @@ TEST_F(ServerCheck, AWrongAddressQuestionShutByEscapeStopsTheRunUnpublished) {
 }
 
 TEST_F(ServerCheck, SilenceGoesOnAfterTheGiveUpTime) {
-  QTcpServer silent;  // accepts and never answers
+  claOwnListener silent;  // accepts and never answers
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
   SetPageUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
   QElapsedTimer clock;
@@ -233,7 +234,7 @@ TEST_F(ServerCheck, AnAnswerAfterTheRunStoppedOrWentGoesNowhere) {
     const QString into = temp.filePath(QStringLiteral("remote-%1").arg(&row - rows));
     QDir().mkpath(into);
     claPyFtpd ftp(into, temp.filePath(QStringLiteral("log-%1").arg(&row - rows)));
-    QTcpServer answered;  // the address the answer gives: nothing may come to it
+    claOwnListener answered;  // the address the answer gives: nothing may come to it
     ASSERT_TRUE(answered.listen(QHostAddress::LocalHost, 0));
     claPhpServer elsewhere(site.folder);  // serves no probe
     SetPageUrl(row.wrongAddressFirst ? elsewhere.Address() : QString());

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <sys/stat.h>
 
+#include "claOwnListener.h"
 #include "claPublishDialogRules.h"
 #include "claPublishEvents.h"
 #include "claPublishRun.h"
@@ -1280,7 +1281,7 @@ class AnswerHoldingRelay {
   qint64 SentWhileHeld = 0;
 
  private:
-  QTcpServer mListener;
+  claOwnListener mListener;
 };
 }  // namespace
 
@@ -1470,7 +1471,7 @@ class ArrivalRelay {
 
  private:
   QElapsedTimer mClock;
-  QTcpServer mListener;
+  claOwnListener mListener;
 };
 }  // namespace
 
@@ -1558,7 +1559,7 @@ class SecondSessionsElsewhere {
     if (mFirstClient) mFirstClient->write(std::exchange(mHeld, QByteArray()));
   }
 
-  QTcpServer mListener;
+  claOwnListener mListener;
   int mConnections = 0;
   bool mHolding = false;
   QByteArray mHeld;

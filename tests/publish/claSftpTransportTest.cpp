@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "claOwnListener.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
 #include "claSftpTransport.h"
@@ -85,7 +86,7 @@ class CuttingRelay {
   bool Cut = false;
 
  private:
-  QTcpServer mListener;
+  claOwnListener mListener;
   qint64 mPassed = 0;
 };
 
