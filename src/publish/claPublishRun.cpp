@@ -692,6 +692,10 @@ bool claPublishRun::CanHandNow() const {
   return !mRequeued.isEmpty() || (mHandPos < mSpanEnd && (TierOf(mHandPos) == mHandTier || mLanesBusy == 0));
 }
 
+bool claPublishRun::FileCanGoNow(claSolvantoInfoFile* local) {
+  return !mRequeued.isEmpty() || (SeekHandOut(local) && CanHandNow());
+}
+
 bool claPublishRun::RunMayClaim(claSolvantoInfoFile* local) {
   if (!LanesActive() || !mLanesOpened || (mLaneInFolder && !RunStoresAsLane()) || mHandingOut || mRunClaimBusy > 0 ||
       !mRequeued.isEmpty() || !SeekHandOut(local))
@@ -793,7 +797,7 @@ int claPublishRun::AnotherLanes(claSolvantoInfoFile* local) {
   if (!mLanesOpened || !mParked || mHandingOut || !mLanesComing.empty() || mLanesCapped || mFewerSaid ||
       mLanesStarted >= mLaneCount || mLanesAlive == 0 || !mIdleLanes.empty() || !mHeldLanes.empty())
     return 0;
-  if (!mResting.empty() || (mRequeued.isEmpty() && !SeekHandOut(local)) || !CanHandNow()) return 0;
+  if (!mResting.empty() || !FileCanGoNow(local)) return 0;
   // The files given back count among their tier's waiting ones.
   qsizetype waiting = 0;
   for (const qsizetype files : mWaitingInTier) waiting += files;
@@ -1058,8 +1062,7 @@ std::vector<int> claPublishRun::TakeIdleLanesWithoutWork(claSolvantoInfoFile* lo
 
 std::vector<int> claPublishRun::WakeResting(claSolvantoInfoFile* local) {
   std::vector<int> woken;
-  if (mResting.empty() || !mLanesOpened || mHandingOut || (mRequeued.isEmpty() && !SeekHandOut(local)) || !CanHandNow())
-    return woken;
+  if (mResting.empty() || !mLanesOpened || mHandingOut || !FileCanGoNow(local)) return woken;
   while (!mResting.empty()) {
     const int lane = mResting.front();
     Lane* book = Book(lane);

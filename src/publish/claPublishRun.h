@@ -476,6 +476,9 @@ class claPublishRun {
   // A file can go to an idle lane now: one given back, or the next of the tier being handed out
   // (or of the next tier once no lane stores any more). Past SeekHandOut, `mHandPos` is exact.
   bool CanHandNow() const;
+  // A file waits that an idle lane could take now: one given back, or the next one found
+  // (SeekHandOut) when CanHandNow. What lanes are made or woken for.
+  bool FileCanGoNow(claSolvantoInfoFile* local);
   // The span's entries before this position may be stored: the walk is past the probe's check,
   // and every folder among them that the server lacked is made (or refused, which the files
   // inside then find out for themselves).
