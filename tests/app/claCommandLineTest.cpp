@@ -2011,7 +2011,7 @@ TEST_F(CommandLine, APublishWhoseBuildEndsPartWaySendsNothingAndEachLoginSaysGoo
     QDir().mkpath(remote + QStringLiteral("/site"));
     WriteAll(remote + QStringLiteral("/site/index.html"), QByteArrayLiteral("the page before"));
     const QString log = temp.filePath(QStringLiteral("ftp.log"));
-    claPyFtpd server(remote, log, {}, 0, {QStringLiteral("--log-sessions")});
+    claPyFtpd server(remote, log, {}, nullptr, {QStringLiteral("--log-sessions")});
     claPhpServer web(remote + QStringLiteral("/site"));
     SaveProject([&](claProject& project) {
       project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
@@ -2164,7 +2164,7 @@ TEST_F(CommandLine, AFileRefusedForNowAgainAndAgainEndsTheRunWithTheProbeRemoved
   const QString remote = mTemp.filePath(QStringLiteral("remote"));
   QDir().mkpath(remote + QStringLiteral("/site"));
   const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
-  claPyFtpd server(remote, log, {}, 0,
+  claPyFtpd server(remote, log, {}, nullptr,
                    {QStringLiteral("--busy-stor"), QStringLiteral("site/about.html"), QStringLiteral("--max-cons-per-ip"),
                     QStringLiteral("1")});
   claPhpServer web(remote + QStringLiteral("/site"));
@@ -2199,8 +2199,10 @@ TEST_F(CommandLine, TheConnectionsAServerTookAreWhereTheNextPublishStarts) {
   const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
   // The host takes three connections, then (its plan changed) two, and two again.
   const int takes[3] = {3, 2, 2};
+  // One address for the three servers, held between them.
+  const claHeldPort held;
   auto server = std::make_unique<claPyFtpd>(
-      remote, log, QString(), 0, QStringList{QStringLiteral("--max-cons-per-ip"), QString::number(takes[0]), QStringLiteral("--log-sessions")});
+      remote, log, QString(), &held, QStringList{QStringLiteral("--max-cons-per-ip"), QString::number(takes[0]), QStringLiteral("--log-sessions")});
   const quint16 port = server->Port;
   const QString mine = QStringLiteral("127.0.0.1 %1 site\t").arg(port);
   claPhpServer web(remote + QStringLiteral("/site"));
@@ -2216,7 +2218,7 @@ TEST_F(CommandLine, TheConnectionsAServerTookAreWhereTheNextPublishStarts) {
     if (run > 0) {
       server.reset();
       server = std::make_unique<claPyFtpd>(
-          remote, log, QString(), port, QStringList{QStringLiteral("--max-cons-per-ip"), QString::number(takes[run]), QStringLiteral("--log-sessions")});
+          remote, log, QString(), &held, QStringList{QStringLiteral("--max-cons-per-ip"), QString::number(takes[run]), QStringLiteral("--log-sessions")});
       ASSERT_EQ(server->Port, port);
     }
     QDir(remote + QStringLiteral("/site")).removeRecursively();
@@ -2282,7 +2284,7 @@ TEST_F(CommandLine, PublishGoesOnOverAConnectionClosedBetweenTwoCommandsAndEndsA
     const QString remote = mTemp.filePath(QStringLiteral("remote-%1").arg(&row - rows));
     QDir().mkpath(remote + QStringLiteral("/site"));
     const QString log = mTemp.filePath(QStringLiteral("ftp-%1.log").arg(&row - rows));
-    claPyFtpd server(remote, log, {}, 0, row.faults + QStringList{QStringLiteral("--log-sessions")});
+    claPyFtpd server(remote, log, {}, nullptr, row.faults + QStringList{QStringLiteral("--log-sessions")});
     claPhpServer web(remote + QStringLiteral("/site"));
     SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
     ASSERT_FALSE(HasFatalFailure());
@@ -2334,7 +2336,7 @@ TEST_F(CommandLine, AServerThatStopsAnsweringEndsTheRunSoonWithFewLogins) {
     const QString remote = temp.filePath(QStringLiteral("remote"));
     QDir().mkpath(remote + QStringLiteral("/site"));
     const QString log = temp.filePath(QStringLiteral("ftp.log"));
-    claPyFtpd server(remote, log, {}, 0, row.faults);
+    claPyFtpd server(remote, log, {}, nullptr, row.faults);
     claPhpServer web(remote + QStringLiteral("/site"));
     {
       std::unique_ptr<claProject> project = claProjectFile::Open(projectFile, false);
@@ -2577,7 +2579,7 @@ TEST_F(CommandLine, ExtraConnectionsLogInWhileTheManifestIsReadAndQuitWhenNothin
     if (row.otherWebsite)
       WriteAll(remote + QStringLiteral("/site/") + kManifest, QByteArrayLiteral("Solvanto 2.5\r999\rAnother\r2020-01-01 00:00:00\r"));
     const QString log = temp.filePath(QStringLiteral("ftp.log"));
-    claPyFtpd server(remote, log, {}, 0,
+    claPyFtpd server(remote, log, {}, nullptr,
                      {QStringLiteral("--login-delay-ms"), QStringLiteral("400"), QStringLiteral("--hold-retr-for-logins"),
                       QString::number(lanes), QStringLiteral("--log-sessions")});
     claPhpServer web(remote + QStringLiteral("/site"));
@@ -2660,10 +2662,10 @@ TEST_F(CommandLine, ASignalDuringTheUploadStopsCleanlyAndTheNextPublishCompletes
     claPhpServer web(remote + QStringLiteral("/site"));
     // The same server address for both runs: the project is not saved again in between, and the
     // second run goes on from what the first left.
-    const quint16 port = FreePort();
+    const claHeldPort port;
     {
       // A slow server: the signal comes while the files after the server check are going up.
-      claPyFtpd slow(remote, log, {}, port,
+      claPyFtpd slow(remote, log, {}, &port,
                      {QStringLiteral("--throttle"), QStringLiteral("3000"), QStringLiteral("--rcvbuf"), QStringLiteral("4096")});
       SaveFtpProject(slow.Port, QStringLiteral("/site/"), web.Address());
       ASSERT_FALSE(HasFatalFailure());
@@ -2678,8 +2680,8 @@ TEST_F(CommandLine, ASignalDuringTheUploadStopsCleanlyAndTheNextPublishCompletes
       EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/") + kServerCheck)) << stopped.errors.toStdString();
       EXPECT_TRUE(ReadAll(log).contains("QUIT")) << ReadAll(log).toStdString() << stopped.errors.toStdString();
     }
-    claPyFtpd server(remote, log, {}, port);
-    ASSERT_EQ(server.Port, port);
+    claPyFtpd server(remote, log, {}, &port);
+    ASSERT_EQ(server.Port, port.Port());
     const Outcome resumed = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
     ASSERT_EQ(resumed.status, 0) << resumed.errors.toStdString();
     SaveFtpProject(server.Port, QStringLiteral("/clean/"), web.Address());
@@ -2730,7 +2732,7 @@ TEST_F(CommandLine, ThePublishsEndsSpeakTheLocalesLanguage) {
     QFile::resize(log, 0);
     QStringList faults;
     if (row.stopped) faults << QStringLiteral("--throttle") << QStringLiteral("3000") << QStringLiteral("--rcvbuf") << QStringLiteral("4096");
-    claPyFtpd server(remote, log, {}, 0, faults);
+    claPyFtpd server(remote, log, {}, nullptr, faults);
     SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
     ASSERT_FALSE(HasFatalFailure());
     const QString named = QStringLiteral("ftp://127.0.0.1:%1").arg(server.Port);
@@ -2775,12 +2777,12 @@ TEST_F(CommandLine, AKilledPublishLeavesNothingInTheTemporaryFolder) {
   const QString temp = folder.filePath(QStringLiteral("tmp"));
   ASSERT_TRUE(QDir().mkpath(temp));
   claPhpServer web(remote + QStringLiteral("/site"));
-  const quint16 port = FreePort();
+  const claHeldPort port;
   QProcessEnvironment env = FtpEnvironment(false);
   env.insert(QStringLiteral("TMPDIR"), temp);
   const auto left = [&temp] { return QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
   {
-    claPyFtpd server(remote, log, {}, port);
+    claPyFtpd server(remote, log, {}, &port);
     SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
     ASSERT_FALSE(HasFatalFailure());
     const Outcome first = Run({QStringLiteral("--publish"), projectFile}, env);
@@ -2791,7 +2793,7 @@ TEST_F(CommandLine, AKilledPublishLeavesNothingInTheTemporaryFolder) {
   {
     // A slow server: the kill comes while the second run's manifest, which names what the first
     // left unchanged, is on its way after the server check file.
-    claPyFtpd slow(remote, log, {}, port, {QStringLiteral("--throttle"), QStringLiteral("2000")});
+    claPyFtpd slow(remote, log, {}, &port, {QStringLiteral("--throttle"), QStringLiteral("2000")});
     QFile::resize(log, 0);
     // Written again: no record of the first run proves the same bytes, so this one builds and
     // sends its manifests and probe (an unchanged file would be told unchanged, nothing sent).
@@ -2803,7 +2805,7 @@ TEST_F(CommandLine, AKilledPublishLeavesNothingInTheTemporaryFolder) {
     for (const QString& name : left())
       EXPECT_TRUE(name.startsWith(QStringLiteral("Solvanto-"))) << name.toStdString() << " lies outside the run's folder";
   }
-  claPyFtpd server(remote, log, {}, port);
+  claPyFtpd server(remote, log, {}, &port);
   const Outcome next = Run({QStringLiteral("--publish"), projectFile}, env);
   EXPECT_EQ(next.status, 0) << next.errors.toStdString();
   EXPECT_TRUE(WaitFor([&] { return left().isEmpty(); }, 60000)) << left().join(u' ').toStdString();
@@ -2828,17 +2830,17 @@ TEST_F(CommandLine, APublishCutWhileItWritesAManifestIsGoneOnFromByTheNext) {
     const QString log = folder.filePath(QStringLiteral("ftp.log"));
     claPhpServer web(site);
     // The same server address for both runs: the project is not saved again in between.
-    const quint16 port = FreePort();
+    const claHeldPort port;
     {
-      claPyFtpd cutting(remote, log, {}, port, {QStringLiteral("--cut-manifest"), QString::fromLatin1(c.point), QString::fromLatin1(c.time)});
+      claPyFtpd cutting(remote, log, {}, &port, {QStringLiteral("--cut-manifest"), QString::fromLatin1(c.point), QString::fromLatin1(c.time)});
       SaveFtpProject(cutting.Port, QStringLiteral("/site/"), web.Address());
       ASSERT_FALSE(HasFatalFailure());
       const Outcome broken = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
       EXPECT_NE(broken.status, 0) << broken.errors.toStdString();
       ASSERT_TRUE(ReadAll(log).contains("CUT MANIFEST")) << "the run reached the point; " << broken.errors.toStdString();
     }
-    claPyFtpd server(remote, log, {}, port);
-    ASSERT_EQ(server.Port, port);
+    claPyFtpd server(remote, log, {}, &port);
+    ASSERT_EQ(server.Port, port.Port());
     const Outcome next = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
     ASSERT_EQ(next.status, 0) << next.errors.toStdString();
     const QString built = folder.filePath(QStringLiteral("built"));
@@ -2863,7 +2865,7 @@ TEST_F(CommandLine, ASignalSaysNothingWasSentOnlyWhenNoWritingCommandWent) {
     const QString log = folder.filePath(QStringLiteral("ftp.log"));
     claPhpServer web(remote + QStringLiteral("/site"));
     // Held at the folder's first read, or taking the first store and never answering it.
-    claPyFtpd server(remote, log, {}, 0,
+    claPyFtpd server(remote, log, {}, nullptr,
                      c.inTheStore ? QStringList{QStringLiteral("--stall-stor")}
                                   : QStringList{QStringLiteral("--hold-retr-for-logins"), QStringLiteral("99")});
     SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
@@ -2883,7 +2885,7 @@ TEST_F(CommandLine, ARefusedRemovalOfTheServerCheckIsReportedAsLeft) {
   QDir().mkpath(remote + QStringLiteral("/site"));
   const QString refuse = mTemp.filePath(QStringLiteral("refuse"));
   WriteAll(refuse, "on");
-  claPyFtpd server(remote, mTemp.filePath(QStringLiteral("ftp.log")), {}, 0,
+  claPyFtpd server(remote, mTemp.filePath(QStringLiteral("ftp.log")), {}, nullptr,
                    {QStringLiteral("--refuse-dele"), QStringLiteral("site/") + kServerCheck, refuse});
   claPhpServer web(remote + QStringLiteral("/site"));
   SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
@@ -2917,7 +2919,7 @@ TEST_F(CommandLine, ATlsOnlyServerIsToldApartFromAWrongPassword) {
   const QString remote = mTemp.filePath(QStringLiteral("remote"));
   QDir().mkpath(remote + QStringLiteral("/site"));
   const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
-  claPyFtpd server(remote, log, MakeCertificate(mTemp.path()), 0, {QStringLiteral("--tls-required")});
+  claPyFtpd server(remote, log, MakeCertificate(mTemp.path()), nullptr, {QStringLiteral("--tls-required")});
   SaveProject([&](claProject& project) {
     project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
     project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
@@ -3424,7 +3426,7 @@ TEST_F(CommandLine, ASignalDuringTheBuildTakesTheEarlyPagesBackAndSaysSo) {
   QDir().mkpath(remote + QStringLiteral("/site"));
   WriteAll(remote + QStringLiteral("/site/index.html"), QByteArrayLiteral("the page before"));
   const QString log = temp.filePath(QStringLiteral("ftp.log"));
-  claPyFtpd server(remote, log, {}, 0, {QStringLiteral("--log-sessions")});
+  claPyFtpd server(remote, log, {}, nullptr, {QStringLiteral("--log-sessions")});
   claPhpServer web(remote + QStringLiteral("/site"));
   SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
   ASSERT_FALSE(HasFatalFailure());
@@ -3467,7 +3469,7 @@ TEST_F(CommandLine, AnEarlyPageTheServerKeepsIsNamedWhenTheBuildFails) {
   const QString log = temp.filePath(QStringLiteral("ftp.log"));
   const QString refusing = temp.filePath(QStringLiteral("refuse"));
   WriteAll(refusing, "");
-  claPyFtpd server(remote, log, {}, 0, {QStringLiteral("--refuse-dele"), QStringLiteral("site/about.html"), refusing});
+  claPyFtpd server(remote, log, {}, nullptr, {QStringLiteral("--refuse-dele"), QStringLiteral("site/about.html"), refusing});
   claPhpServer web(remote + QStringLiteral("/site"));
   SaveProject([&](claProject& project) {
     project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
@@ -3499,7 +3501,7 @@ TEST_F(CommandLine, AHostsLimitMetWhileTheSiteIsBuiltIsRememberedAsTheCountItToo
   const QString remote = mTemp.filePath(QStringLiteral("remote"));
   QDir().mkpath(remote + QStringLiteral("/site"));
   const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
-  claPyFtpd server(remote, log, QString(), 0,
+  claPyFtpd server(remote, log, QString(), nullptr,
                    {QStringLiteral("--max-cons-per-ip"), QString::number(kTakes), QStringLiteral("--log-sessions")});
   claPhpServer web(remote + QStringLiteral("/site"));
   // More pages than the host takes connections: the build asks for more lanes than it lets in.

@@ -82,7 +82,7 @@ class FtpServer : public Server {
  public:
   explicit FtpServer(const QString& place) : mRemote(place + QStringLiteral("/ftp-remote")), mLog(place + QStringLiteral("/ftp.log")) {
     QDir().mkpath(mRemote + QStringLiteral("/site"));
-    mServer = std::make_unique<claPyFtpd>(mRemote, mLog, QString(), 0, QStringList{QStringLiteral("--log-sessions")});
+    mServer = std::make_unique<claPyFtpd>(mRemote, mLog, QString(), nullptr, QStringList{QStringLiteral("--log-sessions")});
   }
   void Aim(claProject& project) override {
     project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(mServer->Port));

@@ -69,7 +69,7 @@ class FtpTarget : public Target {
   explicit FtpTarget(QTemporaryDir& temp, const QStringList& faults = {})
       : mRemote(temp.filePath(QStringLiteral("ftp-remote"))), mLog(temp.filePath(QStringLiteral("ftp.log"))) {
     QDir().mkpath(mRemote + QStringLiteral("/site"));
-    mServer = std::make_unique<claPyFtpd>(mRemote, mLog, QString(), 0, QStringList{QStringLiteral("--log-sessions")} + faults);
+    mServer = std::make_unique<claPyFtpd>(mRemote, mLog, QString(), nullptr, QStringList{QStringLiteral("--log-sessions")} + faults);
   }
   void Aim(claProject& project, const QString& address) override {
     project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(mServer->Port));

@@ -88,7 +88,7 @@ class PublishDialog : public ::testing::Test {
 
   void StartServer(bool tls, const QStringList& faults = {}) {
     if (tls) pem = MakeCertificate(mTemp.path());
-    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
+    server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, faults);
   }
 
   std::unique_ptr<winPublish> Dialog() {
@@ -173,7 +173,7 @@ class PublishDialog : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(remote + QStringLiteral("/existing")));
     server.reset();
     server = std::make_unique<claPyFtpd>(
-        remote, log, QString(), 0,
+        remote, log, QString(), nullptr,
         QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/page2.html"), QStringLiteral("--idle-close"),
                     QStringLiteral("1"), QStringLiteral("--log-sessions")});
     QFile::resize(log, 0);
@@ -230,7 +230,7 @@ class PublishDialog : public ::testing::Test {
     site.Finish();
     site.manifest.GetFileInfo(saved + u'/')->Permissions = 0777;
     site.WriteManifests();
-    server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+    server = std::make_unique<claPyFtpd>(remote, log, QString(), nullptr,
                                          QStringList{QStringLiteral("--refuse-chmod"), QStringLiteral("existing/") + saved});
   }
 
@@ -431,7 +431,7 @@ TEST_F(PublishDialog, TheCertificatesQuestionOutlastsTheServersIdleCloseAndItsAn
       SCOPED_TRACE(std::string(quick ? "quick re-publish" : "window") + (accept ? ", accepted" : ", refused"));
       ASSERT_TRUE(QDir(remote + QStringLiteral("/existing")).removeRecursively() && QDir().mkpath(remote + QStringLiteral("/existing")));
       server.reset();
-      server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+      server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr,
                                            QStringList{QStringLiteral("--idle-close"), QStringLiteral("1"), QStringLiteral("--log-sessions")});
       QFile::resize(log, 0);
       TestUserInterface().SetChoiceAnswer(accept ? claUserInterface::Choice::Action : claUserInterface::Choice::Cancel);
@@ -908,7 +908,7 @@ TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
     QDir(remote + QStringLiteral("/existing")).removeRecursively();
     QDir().mkpath(remote + QStringLiteral("/existing"));
     server.reset();
-    server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+    server = std::make_unique<claPyFtpd>(remote, log, QString(), nullptr,
                                          QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/") + refused});
     QFile::resize(log, 0);
     TestUserInterface().SetQuestionAnswer(carryOn);
@@ -975,7 +975,7 @@ TEST_F(PublishDialog, AStopDuringTheQuickRepublishTellsWhatItLeft) {
   site.Finish();
   server.reset();
   // Slow: the Stop comes while the files after the server check go up.
-  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+  server = std::make_unique<claPyFtpd>(remote, log, QString(), nullptr,
                                        QStringList{QStringLiteral("--throttle"), QStringLiteral("20000"),
                                                    QStringLiteral("--rcvbuf"), QStringLiteral("4096")});
   const qsizetype messages = TestUserInterface().Messages().size();
@@ -1625,7 +1625,7 @@ TEST_F(PublishDialog, AConnectionEndedWhileItsBoxIsOpenIsToldOnceAndTheWindowLiv
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     server.reset();
-    server = std::make_unique<claPyFtpd>(remote, log, QString(), 0, row.faults);
+    server = std::make_unique<claPyFtpd>(remote, log, QString(), nullptr, row.faults);
     // The one connection the first row's server allows, taken and greeted.
     QTcpSocket taken;
     const bool greeting = row.faults.first() == QStringLiteral("--max-cons-per-ip");
@@ -1662,7 +1662,7 @@ TEST_F(PublishDialog, AConnectionEndedWhileItsBoxIsOpenIsToldOnceAndTheWindowLiv
 // its own words, once.
 TEST_F(PublishDialog, QuickRepublishTellsTheServersWordsWhenItRefusesTheConnection) {
   prefs.FtpSsl = false;
-  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0, QStringList{QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")});
+  server = std::make_unique<claPyFtpd>(remote, log, QString(), nullptr, QStringList{QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")});
   // The one connection the server allows, taken and greeted.
   QTcpSocket taken;
   taken.connectToHost(QHostAddress::LocalHost, server->Port);
@@ -1841,7 +1841,7 @@ TEST_F(PublishDialog, AQuestionBeforeThePublishOutlastsTheServersIdleCloseAndIts
       else
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/older")));
       server.reset();
-      server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+      server = std::make_unique<claPyFtpd>(remote, log, QString(), nullptr,
                                            QStringList{QStringLiteral("--idle-close"), QStringLiteral("1"), QStringLiteral("--log-sessions")});
       QFile::resize(log, 0);
       TestUserInterface().SetQuestionAnswer(yes);
@@ -1909,7 +1909,7 @@ TEST_F(PublishDialog, TheServerChecksQuestionOutlastsTheServersIdleCloseAndItsAn
     const QString folder = remote + QStringLiteral("/existing");
     ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder));
     server.reset();
-    server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+    server = std::make_unique<claPyFtpd>(remote, log, QString(), nullptr,
                                          QStringList{QStringLiteral("--idle-close"), QStringLiteral("1"), QStringLiteral("--log-sessions")});
     QFile::resize(log, 0);
     claProject project;
@@ -2038,7 +2038,7 @@ TEST_F(PublishDialog, AStopInTheMiddleOfTheUploadTellsWhatTheNextPublishSends) {
   site.Finish();
   prefs.SetPublishConnections(1);
   // Each reply a quarter of a second late: the Stop comes while most of the site is still to go.
-  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0, QStringList{QStringLiteral("--delay-ms"), QStringLiteral("250")});
+  server = std::make_unique<claPyFtpd>(remote, log, QString(), nullptr, QStringList{QStringLiteral("--delay-ms"), QStringLiteral("250")});
   auto w = Dialog();
   ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
   TestUserInterface().SetQuestionAnswer(true);

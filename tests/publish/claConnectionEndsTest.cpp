@@ -73,7 +73,7 @@ class FtpClosingServer : public ::testing::Test {
     Run run;
     const QString log = mTemp.filePath(QStringLiteral("server.log"));
     QFile::remove(log);
-    claPyFtpd server(remote, log, {}, 0, faults);
+    claPyFtpd server(remote, log, {}, nullptr, faults);
     claRecordingWindow window;
     SlowCheckClient client;
     // The check waits until the server's close after the probe's SIZE is in its log and the

@@ -47,7 +47,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
   QString StartLateServer() {
     const QString rounds = mTemp.filePath(QStringLiteral("rounds.log"));
     server.reset();
-    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--delay-ms", "20", "--rounds", rounds});
+    server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, QStringList{"--delay-ms", "20", "--rounds", rounds});
     return rounds;
   }
 
@@ -287,7 +287,7 @@ TEST_P(FtpPublish, AManifestRowNoServerTakesIsWarnedOfOnceAndFailsNoRun) {
   const QString refuse = mTemp.filePath(QStringLiteral("refuse"));
   WriteAll(refuse, "on");
   server.reset();
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{QStringLiteral("--refuse-dele"), QStringLiteral("old.html"), refuse});
+  server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, QStringList{QStringLiteral("--refuse-dele"), QStringLiteral("old.html"), refuse});
   MakeSite();
   WriteAll(remote + QStringLiteral("/old.html"), "old");
   const QString d = QStringLiteral("\t2020-01-01 00:00:00\t644\r");
@@ -418,7 +418,7 @@ TEST_P(FtpPublish, UploadsGoInTheChunksOfTheirConnection) {
 TEST_P(FtpPublish, ATruncatedUploadFailsTheRunAndGoesAgainNextTime) {
   MakeSite();
   server.reset();
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--truncate-once", "media/big.bin"});
+  server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, QStringList{"--truncate-once", "media/big.bin"});
   claRecordingWindow first = TrustingWindow();
   EXPECT_FALSE(Publish(first));
   EXPECT_TRUE(failed.contains(QStringLiteral("media/big.bin"))) << failed.join(',').toStdString();
@@ -437,7 +437,7 @@ TEST_P(FtpPublish, ATruncatedUploadFailsTheRunAndGoesAgainNextTime) {
 TEST_P(FtpPublish, AStray226AfterTheLoginIsSkipped) {
   MakeSite();
   server.reset();
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--stray-226"});
+  server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, QStringList{"--stray-226"});
   claRecordingWindow window = TrustingWindow();
   ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
   ExpectRemoteIsTheBuild();
@@ -640,7 +640,7 @@ TEST_P(FtpPublish, AProbeLeftOnTheServerIsDeletedFirstAtTheNextLogin) {
   const QString refuse = mTemp.filePath(QStringLiteral("refuse-dele"));
   QFile(refuse).open(QIODevice::WriteOnly);
   server.reset();
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+  server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr,
                                        QStringList{"--refuse-dele", "web/solvantoServerCheck.php", refuse});
   const QString probe = remote + QStringLiteral("/web/") + kServerCheck;
   QStringList leftProbes;
@@ -841,7 +841,7 @@ TEST_P(FtpPublish, AServerTakingOneConnectionGetsTheWholeSiteOverItAndSaysSoOnce
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
     QFile::resize(log, 0);
-    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--max-cons-per-ip", "1"});
+    server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, QStringList{"--max-cons-per-ip", "1"});
     claRecordingWindow window = TrustingWindow();
     ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
     ExpectRemoteIsTheBuild();
@@ -891,7 +891,7 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     QStringList faults;
     if (c.perAddress) faults << QStringLiteral("--max-cons-per-ip") << QString::number(c.perAddress);
     if (!c.noData.isEmpty()) faults << QStringLiteral("--no-data-for") << c.noData;
-    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
+    server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, faults);
     claRecordingWindow window = TrustingWindow();
     ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
     ExpectRemoteIsTheBuild();
@@ -992,7 +992,7 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
       QDir(remote).removeRecursively();
       QDir().mkpath(remote);
       QFile::resize(log, 0);
-      server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+      server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr,
                                            QStringList{"--refuse-in-a-row", c.point, c.from, QString::number(c.count), c.kind});
       QStringList taken;
       claRecordingWindow window = TrustingWindow();
@@ -1050,7 +1050,7 @@ TEST_P(FtpPublish, AStoreWhoseDataConnectionIsDroppedSilentlyEndsWithinTheReplyT
     QDir().mkpath(remote);
     QFile::resize(log, 0);
     // The third store: past the updating twin and the probe, the site's first file.
-    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--silent-data-at", "3", kind});
+    server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, QStringList{"--silent-data-at", "3", kind});
     claRecordingWindow window = TrustingWindow();
     const claPrintOnFailure met([&] { return RunTimeline(window, *server); });
     ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
@@ -1069,7 +1069,7 @@ TEST_P(FtpPublish, ACheckFileNeverSentIsNotNamedAsLeft) {
   connections = 1;
   server.reset();
   // The listing's PASV, the twin's, then the probe's and every one after it: 425, kept.
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--no-data-for", "1", "3", "PASV"});
+  server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, QStringList{"--no-data-for", "1", "3", "PASV"});
   claRecordingWindow window = TrustingWindow();
   std::unique_ptr<claPublishWindowServer> client;
   EXPECT_FALSE(Publish(window, &client));
@@ -1112,7 +1112,7 @@ TEST_P(FtpPublish, MoreConnectionsOpenByDoublingUntilTheHostRefuses) {
     QFile::resize(log, 0);
     QStringList faults{"--log-sessions", "--hold-lane-pasv-until-logins", QString::number(1 + claFtpSocket::kDefaultFtpConnections)};
     if (row.cap) faults << QStringLiteral("--max-cons-per-ip") << QString::number(row.cap);
-    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
+    server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, faults);
     QStringList taken;
     claRecordingWindow window = TrustingWindow();
     const auto client = PublishTaking(window, taken);
@@ -1179,6 +1179,8 @@ TEST_P(FtpPublish, ARememberedCountIsWhereTheNextRunStartsAndItRisesWhenTheHostT
   connections = 0;
   replyTimeoutMs = kEventTurn.ms;
   QStringList taken;
+  // The same host and port for both runs, held between their servers.
+  const claHeldPort held;
   quint16 port = 0;
   int capped = 0;
   for (const int cap : {4, 0}) {
@@ -1190,7 +1192,7 @@ TEST_P(FtpPublish, ARememberedCountIsWhereTheNextRunStartsAndItRisesWhenTheHostT
     QStringList faults{"--log-sessions", "--hold-lane-pasv-until-logins", QString::number(1 + claFtpSocket::kDefaultFtpConnections)};
     if (cap) faults << QStringLiteral("--max-cons-per-ip") << QString::number(cap);
     // The same host and port: the count is kept for the account there.
-    server = std::make_unique<claPyFtpd>(remote, log, pem, port, faults);
+    server = std::make_unique<claPyFtpd>(remote, log, pem, &held, faults);
     ASSERT_NE(server->Port, 0);
     port = server->Port;
     claRecordingWindow window = TrustingWindow();
@@ -1231,7 +1233,7 @@ TEST_P(FtpPublish, AFarServerGetsTheDefaultCountOfConnections) {
   site.Finish();
   connections = 0;
   server.reset();
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--delay-ms", "30", "--log-sessions"});
+  server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, QStringList{"--delay-ms", "30", "--log-sessions"});
   claRecordingWindow window = TrustingWindow();
   ASSERT_TRUE(Publish(window, nullptr, 120000)) << lastError.toStdString() << Protocol(window);
   ExpectRemoteIsTheBuild();
@@ -1253,7 +1255,7 @@ TEST_P(FtpPublish, AConnectionWhoseEveryTransferIsCutHandsItsFileOn) {
   site.Finish();
   server.reset();
   // The run's own connection is the first; the second is its first extra one.
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--cut-stor-of", "2"});
+  server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, QStringList{"--cut-stor-of", "2"});
   claRecordingWindow window = TrustingWindow();
   std::unique_ptr<claPublishWindowServer> client;
   ASSERT_TRUE(Publish(window, &client)) << lastError.toStdString() << Protocol(window);
@@ -1289,7 +1291,7 @@ TEST_P(FtpPublish, AnAdditionCutOnEitherConnectionLeavesTheManifestTrue) {
       QDir().mkpath(remote);
       QFile::resize(log, 0);
       for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
-      server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+      server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr,
                                            QStringList{"--fault-appe", c.who, c.nth, c.kind});
       claRecordingWindow window = TrustingWindow();
       bool killed = false;
@@ -1523,7 +1525,7 @@ TEST_P(FtpQuietSessions, AServerClosingQuietSessionsGetsTheWholeSiteOverSeveralC
   site.Write(QStringLiteral("media/large2.bin"), QByteArray(1200000, 'y'));
   site.Finish();
   server.reset();
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+  server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr,
                                        QStringList{"--idle-close", "2", "--throttle", "300000", "--rcvbuf", "65536"});
   claRecordingWindow window = TrustingWindow();
   ASSERT_TRUE(Publish(window, nullptr, kPublishRun.ms)) << lastError.toStdString() << Protocol(window);
@@ -1563,7 +1565,9 @@ TEST(FtpsCertificate, AcceptedAlwaysIsKeptAndAChangedFingerprintAsksAgain) {
   QSet<QString> trusted;
   const QString first = MakeCertificate(temp.filePath("one"));
   const QString second = MakeCertificate(temp.filePath("two"));
-  auto server = std::make_unique<claPyFtpd>(temp.filePath("remote"), temp.filePath("log"), first);
+  // Both servers on one address, held between them.
+  const claHeldPort held;
+  auto server = std::make_unique<claPyFtpd>(temp.filePath("remote"), temp.filePath("log"), first, &held);
   const quint16 port = server->Port;
   const auto login = [&](claRecordingWindow& window) {
     window.trusted = &trusted;
@@ -1582,7 +1586,7 @@ TEST(FtpsCertificate, AcceptedAlwaysIsKeptAndAChangedFingerprintAsksAgain) {
   EXPECT_TRUE(login(b));
   EXPECT_EQ(b.certificateQuestions, 0) << "kept";
   server.reset();
-  server = std::make_unique<claPyFtpd>(temp.filePath("remote"), temp.filePath("log"), second, port);
+  server = std::make_unique<claPyFtpd>(temp.filePath("remote"), temp.filePath("log"), second, &held);
   claRecordingWindow c;
   EXPECT_TRUE(login(c));
   EXPECT_EQ(c.certificateQuestions, 1) << "another fingerprint on the same address";
@@ -1602,7 +1606,7 @@ TEST(FtpSlowLink, ALargeFileOverAThrottledDataConnectionPublishes) {
   site.Write(QStringLiteral("index.html"), "home");
   site.Write(QStringLiteral("media/film.mp4"), film);
   site.Finish();
-  claPyFtpd server(remote, temp.filePath(QStringLiteral("log")), {}, 0,
+  claPyFtpd server(remote, temp.filePath(QStringLiteral("log")), {}, nullptr,
                    {QStringLiteral("--throttle"), QStringLiteral("300000"), QStringLiteral("--rcvbuf"), QStringLiteral("16384")});
   claRecordingWindow window;
   claPublishWindowServer client;

@@ -78,7 +78,7 @@ class FtpTransport : public ::testing::Test {
   }
   void Start(const QStringList& faults = {}, bool tls = false) {
     if (tls) pem = MakeCertificate(mTemp.path());
-    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
+    server = std::make_unique<claPyFtpd>(remote, log, pem, nullptr, faults);
     ASSERT_NE(server->Port, 0);
     account.Host = QStringLiteral("127.0.0.1");
     account.Port = server->Port;

@@ -61,7 +61,7 @@ class InterruptedPublish : public ::testing::Test {
       ftp.reset();
       remote = mTemp.filePath(QStringLiteral("ftp-root"));
       QDir().mkpath(remote);
-      ftp = std::make_unique<claPyFtpd>(remote, ftpLog, QString(), 0, faults);
+      ftp = std::make_unique<claPyFtpd>(remote, ftpLog, QString(), nullptr, faults);
       ASSERT_NE(ftp->Port, 0);
       return;
     }

@@ -26,6 +26,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <fcntl.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -70,9 +71,17 @@ class claTestProcess {
       for (const QString& variable : environment) all.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
       mProcess->setProcessEnvironment(all);
     }
+    if (InheritedDescriptor >= 0) {
+      // The socket is closed on exec in the test's other children; this one keeps it.
+      const int kept = InheritedDescriptor;
+      mProcess->setChildProcessModifier([kept] { ::fcntl(kept, F_SETFD, 0); });
+    }
     mProcess->start(program, args);
     EXPECT_TRUE(mProcess->waitForStarted(5000)) << program.toStdString();
   }
+  // A descriptor of the test's (a claHeldPort's socket) that the next started program keeps open
+  // under its number; -1: none.
+  int InheritedDescriptor = -1;
   void Stop() {
     if (mProcess && mProcess->state() != QProcess::NotRunning) {
       mProcess->terminate();
@@ -177,7 +186,8 @@ inline qint64 claMonotonicMs() {
 
 class claPyFtpd {
  public:
-  claPyFtpd(const QString& root, const QString& log, const QString& tlsPem = {}, quint16 port = 0,
+  // With `held`, the server listens on the test's socket rather than a port of its own choosing.
+  claPyFtpd(const QString& root, const QString& log, const QString& tlsPem = {}, const claHeldPort* held = nullptr,
             const QStringList& faults = {}) {
     // Debian's Python, which has the packaged pyftpdlib, whatever else is first on the PATH.
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
@@ -187,13 +197,14 @@ class claPyFtpd {
     QStringList args{QStringLiteral(SOLVANTO_PUBLISH_TESTS "/ftp_server.py"), root, portFile, User(), Password(),
                      QStringLiteral("--log"), log};
     if (!tlsPem.isEmpty()) args << QStringLiteral("--tls") << tlsPem;
-    if (port) args << QStringLiteral("--port") << QString::number(port);
+    if (held) args << QStringLiteral("--listen-fd") << QString::number(held->Descriptor());
     if (!log.isEmpty()) {
       TimedLog = log + QStringLiteral(".timed");
       QFile::remove(TimedLog);
       args << QStringLiteral("--timed-log") << TimedLog;
     }
     args << faults;
+    mProcess.InheritedDescriptor = held ? held->Descriptor() : -1;
     mProcess.Start(python, args);
     EXPECT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, kServerStart, "the stand-in server's port file")) << mProcess.Output().toStdString();
     Port = quint16(ReadAll(portFile).toInt());

@@ -192,7 +192,7 @@ TEST(PublishVisitors, NoPageLacksAFileItNamesWhileEveryPictureAndStyleIsReplaced
   // Every data connection read at 100 kB a second, so that files are caught half written too;
   // the turns of the upload wait for the visitor.
   const QString slowLog = temp.filePath(QStringLiteral("slow.log"));
-  claPyFtpd slow(remote, slowLog, {}, 0,
+  claPyFtpd slow(remote, slowLog, {}, nullptr,
                  {QStringLiteral("--throttle"), QStringLiteral("100000"), QStringLiteral("--hold-stor-for-rounds"), rounds});
   ASSERT_TRUE(PublishTo(slow, temp, *second, claScaled(kPublishRun) * 5, claScaled(kPublishRun)));
   WriteAll(stop, "stop");

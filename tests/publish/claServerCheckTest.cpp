@@ -105,10 +105,21 @@ TEST_F(ServerCheck, TheRightIdUnderPhpGoesOnWithoutAMessage) {
 TEST_F(ServerCheck, AServerWithoutPhpIsToldAndTheUploadGoesOn) {
   // A static server: the probe's text itself, which is JSON with the id and no "yes".
   claTestProcess statics;
-  const quint16 port = FreePort();
+  // On a port of its own binding, read from what it prints: something answering on a port picked
+  // free beforehand may be another test's server.
   statics.Start(QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}),
-                {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", remote});
-  ASSERT_TRUE(WaitFor([&] { return PortAnswers(port); }, kServerStart, "the static server"));
+                {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", remote});
+  static const QRegularExpression serving(QStringLiteral("Serving HTTP on \\S+ port (\\d+)"));
+  QString printed;
+  quint16 port = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        printed += statics.Output();
+        port = quint16(serving.match(printed).captured(1).toUInt());
+        return port != 0;
+      },
+      kServerStart, "the static server's port"))
+      << printed.toStdString();
   SetPageUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
   // The check ends with the server's answer, however long a busy machine takes to give it: its
   // own give-up time (what a silent server costs) is no bound on that here.

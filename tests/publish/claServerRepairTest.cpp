@@ -78,7 +78,7 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
       remote = root + QStringLiteral("/www");
       QDir().mkpath(remote);
       const QString pem = GetParam() == Transport::Ftps ? MakeCertificate(mTemp.path()) : QString();
-      ftpd = std::make_unique<claPyFtpd>(root, mTemp.filePath(QStringLiteral("ftp.log")), pem, 0, faults);
+      ftpd = std::make_unique<claPyFtpd>(root, mTemp.filePath(QStringLiteral("ftp.log")), pem, nullptr, faults);
       ASSERT_NE(ftpd->Port, 0);
     }
     MakeSite();

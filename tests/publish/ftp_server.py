@@ -189,6 +189,8 @@ p.add_argument("password")
 p.add_argument("--tls")
 p.add_argument("--log")
 p.add_argument("--port", type=int, default=0)
+# A listening socket the caller holds, inherited under this number: the port outlives the server.
+p.add_argument("--listen-fd", type=int)
 p.add_argument("--throttle", type=int, default=0)
 p.add_argument("--rcvbuf", type=int, default=0)
 p.add_argument("--truncate-once")
@@ -979,7 +981,10 @@ if a.tls:
     Handler.tls_control_required = a.tls_required
     Handler.tls_data_required = False
 
-server = FTPServer(("127.0.0.1", a.port), Handler)
+if a.listen_fd is not None:
+    server = FTPServer(socket.socket(fileno=a.listen_fd), Handler)
+else:
+    server = FTPServer(("127.0.0.1", a.port), Handler)
 # pyftpdlib counts every socket (control, data, passive listener) against max_cons: room for 32
 # transfers of either client beside their control connections.
 server.max_cons = 512

@@ -18,13 +18,52 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // A port of 127.0.0.1 that was free a moment ago.
 inline quint16 claPickedPort() {
   QTcpServer probe;
   return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
+
+// A listening socket on 127.0.0.1 that the test holds, for a server made again on the same address
+// (a run that goes on from what the last one left at that address): each server process is handed
+// the socket (claTestProcess's InheritedDescriptor) instead of a port number, so that the port is
+// never free between one server and the next for another process to take. Connections that come
+// while no server runs wait in its queue.
+class claHeldPort {
+ public:
+  claHeldPort() {
+    mDescriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (mDescriptor < 0 || ::bind(mDescriptor, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(mDescriptor, 128) != 0 || ::getsockname(mDescriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "no listening socket on 127.0.0.1: " << std::strerror(errno);
+      return;
+    }
+    mPort = ntohs(address.sin_port);
+  }
+  ~claHeldPort() {
+    if (mDescriptor >= 0) ::close(mDescriptor);
+  }
+  claHeldPort(const claHeldPort&) = delete;
+  claHeldPort& operator=(const claHeldPort&) = delete;
+  int Descriptor() const { return mDescriptor; }
+  quint16 Port() const { return mPort; }
+
+ private:
+  int mDescriptor = -1;
+  quint16 mPort = 0;
+};
 
 // The port PHP's built-in server bound, from what it printed when it started ("Development Server
 // (http://127.0.0.1:N) started"); 0 before it printed that.
