@@ -16,6 +16,7 @@
 #include "claPreferences.h"
 #include "claProject.h"
 #include "claReplyReader.h"
+#include "claServerPorts.h"
 #include "claSearchForUpdates.h"
 #include "claServiceRequest.h"
 #include "claSpace.h"
@@ -245,10 +246,8 @@ TEST_F(BoundedReplies, TheReaderStopsAtItsLimitOrItsDeadlineAndPassesWholeReplie
   }
   // No server at all, and a whole answer of any status.
   {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const claClosedPort closed;
+    const quint16 port = closed.Port();
     std::optional<claReplyReader::Result> result;
     claReplyReader::Read(network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))), 1024,
                          60000, [&](const claReplyReader::Result& r) { result = r; });

@@ -1185,10 +1185,8 @@ TEST_F(PublishHosting, ServiceLoginPublishesIntoTheSingleAliasFolderOverTls) {
 }
 
 TEST_F(PublishHosting, EveryFailedServiceLoginIsToldAndResetsTheDialog) {
-  QTcpServer closed;  // a port with nobody answering: bound, then given back
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-  const int deadPort = closed.serverPort();
-  closed.close();
+  const claClosedPort closed;  // a port with nobody answering
+  const int deadPort = closed.Port();
   const struct Row {
     const char* user;
     int port;
@@ -1914,7 +1912,8 @@ TEST_F(PublishDialog, TheServerChecksQuestionOutlastsTheServersIdleCloseAndItsAn
     QFile::resize(log, 0);
     claProject project;
     // Nobody answers there: the probe cannot be confirmed.
-    project.Dyn().Assign(u"PageUrl", QStringLiteral("http://127.0.0.1:%1/site").arg(FreePort()).toUtf8());
+    const claClosedPort nobody;
+    project.Dyn().Assign(u"PageUrl", QStringLiteral("http://127.0.0.1:%1/site").arg(nobody.Port()).toUtf8());
     claCreateWebsite build(&project, site.folder, BuildKind::Publish);
     auto w = Dialog();
     w->CreateWebsite = &build;

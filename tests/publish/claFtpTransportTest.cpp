@@ -206,9 +206,10 @@ TEST_F(FtpTransport, ALoginEndsThroughRefusedOrUnreachedAsTheServerAnswers) {
       holder.connectToHost(QStringLiteral("127.0.0.1"), server->Port);
       ASSERT_TRUE(holder.waitForReadyRead(10000));  // greeted: the server counts it
     }
+    const claClosedPort nobody;
     if (c.noServer) {
       server.reset();
-      account.Port = FreePort();
+      account.Port = nobody.Port();
     }
     claFtpTransport transport(owner, settings);
     const claPublishTransport::LoginResult result = Login(transport);

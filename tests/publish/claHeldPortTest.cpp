@@ -1,5 +1,5 @@
-// A server made again on the address of the one before, as a test of a run that goes on from what
-// the last run left at that address needs: the port stays the test's between the two.
+// Ports a test holds itself: one where a server made again on the address of the one before
+// listens (a run that goes on from what the last run left there), and one where nobody answers.
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -29,5 +29,19 @@ TEST(HeldPort, NoOtherProcessTakesTheAddressBetweenOneServerAndTheNext) {
   // With no server running, the address is still taken for anyone else.
   QTcpServer other;
   EXPECT_FALSE(other.listen(QHostAddress::LocalHost, held.Port()));
+  EXPECT_EQ(other.serverError(), QAbstractSocket::AddressInUseError);
+}
+
+// A port meant to find nobody: connections there are refused, and no server of another process
+// can take it meanwhile.
+TEST(ClosedPort, AConnectionIsRefusedAndNoServerTakesThePort) {
+  const claClosedPort nobody;
+  ASSERT_NE(nobody.Port(), 0);
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, nobody.Port());
+  EXPECT_FALSE(client.waitForConnected(claScaled(kEventTurn)));
+  EXPECT_EQ(client.error(), QAbstractSocket::ConnectionRefusedError) << client.errorString().toStdString();
+  QTcpServer other;
+  EXPECT_FALSE(other.listen(QHostAddress::LocalHost, nobody.Port()));
   EXPECT_EQ(other.serverError(), QAbstractSocket::AddressInUseError);
 }

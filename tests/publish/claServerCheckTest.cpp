@@ -145,7 +145,8 @@ TEST_F(ServerCheck, AWrongAddressAsksAndTheCorrectedOneIsProbed) {
 }
 
 TEST_F(ServerCheck, AWrongAddressIgnoredGoesOn) {
-  SetPageUrl(QStringLiteral("http://127.0.0.1:%1").arg(FreePort()));  // nobody there
+  const claClosedPort nobody;
+  SetPageUrl(QStringLiteral("http://127.0.0.1:%1").arg(nobody.Port()));
   Publish();
   EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
   EXPECT_EQ(host.reports, QStringList{Multilingual::GetString("ProjectErrorPageUrlCheckFail")});
@@ -153,7 +154,8 @@ TEST_F(ServerCheck, AWrongAddressIgnoredGoesOn) {
 }
 
 TEST_F(ServerCheck, AWrongAddressQuestionShutByEscapeStopsTheRunUnpublished) {
-  SetPageUrl(QStringLiteral("http://127.0.0.1:%1").arg(FreePort()));  // nobody there
+  const claClosedPort nobody;
+  SetPageUrl(QStringLiteral("http://127.0.0.1:%1").arg(nobody.Port()));
   host.shut = true;
   Publish();
   EXPECT_EQ(host.reports, QStringList{Multilingual::GetString("ProjectErrorPageUrlCheckFail")});

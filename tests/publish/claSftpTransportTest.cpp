@@ -241,7 +241,8 @@ TEST_F(SftpTransport, ALoginEndsAsTheServerAndTheOwnerSay) {
     owner.hostKeyAnswer = c.hostKey;
     claSftpTransport transport(owner);
     Transport::Account account = Account(c.key, c.password);
-    if (c.nobodyListens) account.Port = FreePort();
+    const claClosedPort nobody;
+    if (c.nobodyListens) account.Port = nobody.Port();
     const Transport::LoginResult login = LogIn(transport, account);
     EXPECT_EQ(login.Ok, c.ok) << login.Error.toStdString();
     EXPECT_EQ(login.Reached, c.reached);

@@ -32,6 +32,37 @@ inline quint16 claPickedPort() {
   return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
+// A port of 127.0.0.1 where nobody answers for as long as this lives: bound by the test and never
+// listened on, so that a connection there is refused, and no other process's server can take it
+// (a port picked free and given back may be another test's server a moment later, and the
+// connection meant to find nobody would reach it). No SO_REUSEADDR: nobody shares the port.
+class claClosedPort {
+ public:
+  claClosedPort() {
+    mDescriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (mDescriptor < 0 || ::bind(mDescriptor, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(mDescriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "no port of 127.0.0.1 to hold closed: " << std::strerror(errno);
+      return;
+    }
+    mPort = ntohs(address.sin_port);
+  }
+  ~claClosedPort() {
+    if (mDescriptor >= 0) ::close(mDescriptor);
+  }
+  claClosedPort(const claClosedPort&) = delete;
+  claClosedPort& operator=(const claClosedPort&) = delete;
+  quint16 Port() const { return mPort; }
+
+ private:
+  int mDescriptor = -1;
+  quint16 mPort = 0;
+};
+
 // A listening socket on 127.0.0.1 that the test holds, for a server made again on the same address
 // (a run that goes on from what the last one left at that address): each server process is handed
 // the socket (claTestProcess's InheritedDescriptor) instead of a port number, so that the port is
