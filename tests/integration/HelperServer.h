@@ -8,19 +8,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
 
 #include <algorithm>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "claServerPorts.h"
 
 // Debian's Python, which holds the packages the install script adds (another python3 may come first
 // on the PATH).
@@ -28,39 +23,6 @@ inline QString Python() {
   return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                               : QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
-
-// A port of 127.0.0.1 that was free a moment ago; a helper that can bind port 0 itself is safer.
-inline quint16 FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
-// A loopback port that refuses every connection for as long as this lives: bound, so no parallel
-// test can take it, but never listening.
-class RefusingPort {
- public:
-  RefusingPort() {
-    mSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (mSocket >= 0 && ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      mPort = ntohs(address.sin_port);
-  }
-  ~RefusingPort() {
-    if (mSocket >= 0) ::close(mSocket);
-  }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  quint16 Port() const { return mPort; }
-
- private:
-  int mSocket = -1;
-  quint16 mPort = 0;
-};
 
 // A helper program of tests/helpers serving on a port it binds itself (port 0 asks it to choose),
 // ready once it printed "ready <port>". It runs until this ends, which closes its standard input.

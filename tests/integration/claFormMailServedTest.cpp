@@ -465,7 +465,7 @@ TEST_F(FormServed, CaptchaAnswerIsVerifiedByTheService) {
   ASSERT_TRUE(verify.Start(QStringLiteral("recaptcha_stub.py"),
                            {QStringLiteral("0"), log, QStringLiteral("6LcSecret_key-forTests"), QStringLiteral("right-answer")}))
       << verify.Errors().toStdString();
-  const RefusingPort down;
+  const claClosedPort down;
   const QString before = claCaptcha::VerifyAddress();
   form->Dyn().Assign(u"UseCaptcha", true);
   form->Dyn().Assign(u"ReCaptchaPublicKey", QStringLiteral("6LcPublic_key-forTests"));
@@ -682,7 +682,7 @@ TEST_F(FormServed, UploadsFollowTheFieldsFileType) {
 // the visitor once.
 TEST_F(FormServed, AFailedSendKeepsNoFileAndNoSignUp) {
   SOLVANTO_REQUIRE_PHP();
-  const RefusingPort down;
+  const claClosedPort down;
   form->Dyn().Assign(u"Type", qint64(2));
   form->Dyn().Assign(u"DataSourceNewsletter", QStringLiteral("subscribers"));
   UseSmtp(QStringLiteral("127.0.0.1:%1").arg(down.Port()), QString(), QString());
@@ -1328,7 +1328,7 @@ TEST_F(FormServed, AMailTheServerRefusedCountsAgainstTheAddress) {
   ASSERT_TRUE(sink.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), folder, QStringLiteral("mailer"), QStringLiteral("pw"),
                                                           QStringLiteral("--refuse"), QStringLiteral("owner@example.com")}))
       << sink.Errors().toStdString();
-  const RefusingPort down;
+  const claClosedPort down;
   const struct {
     const char* name;
     quint16 port;

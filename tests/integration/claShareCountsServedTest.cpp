@@ -455,7 +455,7 @@ TEST(ShareCountsOnAHost, NetworksThatDribbleStallOrRefuseHoldNoRequestPastItsBou
     ServedFolder folder;
     const QString root = folder.path() + QStringLiteral("/site");
     HelperServer trickle;
-    RefusingPort refusing;
+    claClosedPort refusing;
     const QString trickleLog = folder.path() + QStringLiteral("/trickle.log");
     quint16 port = refusing.Port();
     if (!c.arguments.isEmpty()) {
@@ -557,7 +557,7 @@ TEST_F(ShareCountsServed, AFailedLookupKeepsTheLastCountsAndIsAskedAgainSoon) {
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3700), QFileDevice::FileModificationTime));
   }
   site.Stop();
-  RefusingPort refusing;
+  claClosedPort refusing;
   site.Write(QStringLiteral("support/serverKit/limits.php"),
              "<?php return array('shareMisses' => 1000, 'siteShareMisses' => 100000, 'shareRetrySeconds' => 2);");
   site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(refusing.Port())}};

@@ -349,7 +349,7 @@ TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
 
   // A server that cannot be reached is a mail not sent and the shop's message, not a success.
   site.Stop();
-  const RefusingPort closed;
+  const claClosedPort closed;
   ASSERT_NE(closed.Port(), 0);
   d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(closed.Port()));
   BuildAndServe();
@@ -849,7 +849,7 @@ TEST_F(ShopServed, AFailedPayPalPaymentKeepsTheOrderUnpaidAndOffersTheWaysOn) {
   };
 
   // PayPal unreachable when the order is placed: the mails went, the page says what did not.
-  RefusingPort closed;
+  claClosedPort closed;
   site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(closed.Port())}};
   BuildAndServe();
   const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), paypalChoice));
@@ -1837,7 +1837,7 @@ TEST_F(ShopServed, AnOrderMailTheServerRefusedCountsAgainstTheAddress) {
   ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop-user"), QStringLiteral("pw"),
                                                           QStringLiteral("--refuse"), QStringLiteral("shop@example.com")}))
       << smtp.Errors().toStdString();
-  const RefusingPort closed;
+  const claClosedPort closed;
   const struct {
     const char* name;
     quint16 port;

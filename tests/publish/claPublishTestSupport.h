@@ -510,19 +510,6 @@ inline QMap<QString, QByteArray> Tree(const QString& root) {
   return tree;
 }
 
-// A port free on 127.0.0.1 now (for programs that take a port number only).
-inline quint16 FreePort() {
-  QTcpServer probe;
-  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  return probe.serverPort();
-}
-
-inline bool PortAnswers(quint16 port) {
-  QTcpSocket s;
-  s.connectToHost(QHostAddress::LocalHost, port);
-  return s.waitForConnected(200);
-}
-
 // `php -S` serving `root` (the FTP server's folder) as the site's address; `workers` > 1 answers
 // that many requests at once, as a real web server does.
 class claPhpServer {
