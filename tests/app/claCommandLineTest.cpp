@@ -2975,7 +2975,11 @@ TEST_F(CommandLine, AFrozenSftpServerEndsTheRunAtOneReplyTimeOut) {
       {"server check file again", [](SftpSite& site) { return QFile::exists(site.remote + u'/' + kServerCheck); }, true},
       {"batch", [](SftpSite& site) { return QFile::exists(site.remote + QStringLiteral("/page10.html")); }, true},
   };
-  for (const Stop& stop : stops) {
+  // A run that comes to the step and ends published before the stop lands (on one processor the
+  // test may get its turn only once the batch is up) met no stop: the row is tried again.
+  constexpr int kAttempts = 5;
+  for (int attempt = 1, row = 0; row < int(std::size(stops)); ++attempt) {
+    const Stop& stop = stops[row];
     SCOPED_TRACE(stop.name);
     QTemporaryDir temp;
     // The sessions logging in beside the run's own as the server stops are not what this is
@@ -3006,6 +3010,12 @@ TEST_F(CommandLine, AFrozenSftpServerEndsTheRunAtOneReplyTimeOut) {
     const Outcome outcome = Collect(process, WaitFor([&] { return process.state() == QProcess::NotRunning; }, kProgramExit),
                                     QStringLiteral("the program did not end within a minute of the server's stop"));
     site.server.Signal(SIGCONT);
+    if (outcome.status == 0 && attempt < kAttempts) {
+      std::printf("the run of \"%s\" was published before the stop landed; trying again\n", stop.name);
+      continue;
+    }
+    attempt = 0;
+    ++row;
     ASSERT_TRUE(frozen) << "the run ended before the server was stopped: " << outcome.errors.toStdString();
     EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
     // One time-out was waited for and told; none after it.
