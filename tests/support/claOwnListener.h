@@ -6,7 +6,8 @@
 // arrives here among the client's. A server that tells the client's sessions apart by their order
 // of arrival, counts them or expects none would then judge the stranger's. A connection is known
 // by its other end instead: the socket the kernel names as that end must be held by this
-// process or one it started (a program the test runs); any other is closed unheard and counted.
+// process or one it started (a program the test runs), or by none any more; one another process
+// holds is closed unheard and counted.
 
 #include <QByteArray>
 #include <QDir>
@@ -89,11 +90,10 @@ inline QList<int> ThisProcessAndItsDescendants() {
   return found;
 }
 
-// Whether a process of this test holds the socket `inode`.
-inline bool HeldHere(quint64 inode) {
-  if (inode == 0) return false;
+// Whether a process of `pids` holds the socket `inode`.
+inline bool HeldBy(const QList<int>& pids, quint64 inode) {
   const QByteArray socket = "socket:[" + QByteArray::number(inode) + ']';
-  for (const int pid : ThisProcessAndItsDescendants()) {
+  for (const int pid : pids) {
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
       // The link's own text: Qt's reading of it would make "socket:[N]" a path.
@@ -105,8 +105,24 @@ inline bool HeldHere(quint64 inode) {
   return false;
 }
 
-// Whether the connection accepted as `fd` came from this test.
-inline bool FromHere(int fd) { return HeldHere(PeerInode(fd)); }
+// Every process /proc shows now.
+inline QList<int> EveryProcess() {
+  QList<int> all;
+  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const int pid = name.toInt(&number);
+    if (number) all.append(pid);
+  }
+  return all;
+}
+
+// Whether the connection accepted as `fd` came from another process than this test's. An end
+// that no process holds any more (a client that sent a little and let go before the connection
+// was taken) is the test's as before: only an end another process holds is a stranger's.
+inline bool FromStranger(int fd) {
+  const quint64 inode = PeerInode(fd);
+  return inode != 0 && !HeldBy(ThisProcessAndItsDescendants(), inode) && HeldBy(EveryProcess(), inode);
+}
 
 }  // namespace claOwnConnections
 
@@ -117,7 +133,7 @@ class claOwnListener : public QTcpServer {
 
  protected:
   void incomingConnection(qintptr descriptor) override {
-    if (!claOwnConnections::FromHere(int(descriptor))) {
+    if (claOwnConnections::FromStranger(int(descriptor))) {
       ++mStrangers;
       ::close(int(descriptor));
       return;
