@@ -32,35 +32,45 @@ inline quint16 claPickedPort() {
   return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
-// A port of 127.0.0.1 where nobody answers for as long as this lives: bound by the test and never
-// listened on, so that a connection there is refused, and no other process's server can take it
-// (a port picked free and given back may be another test's server a moment later, and the
-// connection meant to find nobody would reach it). No SO_REUSEADDR: nobody shares the port.
-class claClosedPort {
+// A socket bound to a port of 127.0.0.1 that the kernel picks, held for as long as this lives,
+// without SO_REUSEADDR: no other process can take the port meanwhile.
+class claBoundPort {
  public:
-  claClosedPort() {
+  ~claBoundPort() {
+    if (mDescriptor >= 0) ::close(mDescriptor);
+  }
+  claBoundPort(const claBoundPort&) = delete;
+  claBoundPort& operator=(const claBoundPort&) = delete;
+  quint16 Port() const { return mPort; }
+
+ protected:
+  explicit claBoundPort(bool listening) {
     mDescriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
     if (mDescriptor < 0 || ::bind(mDescriptor, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        (listening && ::listen(mDescriptor, 128) != 0) ||
         ::getsockname(mDescriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      ADD_FAILURE() << "no port of 127.0.0.1 to hold closed: " << std::strerror(errno);
+      ADD_FAILURE() << "no port of 127.0.0.1 to hold: " << std::strerror(errno);
       return;
     }
     mPort = ntohs(address.sin_port);
   }
-  ~claClosedPort() {
-    if (mDescriptor >= 0) ::close(mDescriptor);
-  }
-  claClosedPort(const claClosedPort&) = delete;
-  claClosedPort& operator=(const claClosedPort&) = delete;
-  quint16 Port() const { return mPort; }
+  int mDescriptor = -1;
 
  private:
-  int mDescriptor = -1;
   quint16 mPort = 0;
+};
+
+// A port of 127.0.0.1 where nobody answers for as long as this lives: bound by the test and never
+// listened on, so that a connection there is refused, and no other process's server can take it
+// (a port picked free and given back may be another test's server a moment later, and the
+// connection meant to find nobody would reach it).
+class claClosedPort : public claBoundPort {
+ public:
+  claClosedPort() : claBoundPort(false) {}
 };
 
 // A listening socket on 127.0.0.1 that the test holds, for a server made again on the same address
@@ -68,32 +78,10 @@ class claClosedPort {
 // the socket (claTestProcess's InheritedDescriptor) instead of a port number, so that the port is
 // never free between one server and the next for another process to take. Connections that come
 // while no server runs wait in its queue.
-class claHeldPort {
+class claHeldPort : public claBoundPort {
  public:
-  claHeldPort() {
-    mDescriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (mDescriptor < 0 || ::bind(mDescriptor, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(mDescriptor, 128) != 0 || ::getsockname(mDescriptor, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      ADD_FAILURE() << "no listening socket on 127.0.0.1: " << std::strerror(errno);
-      return;
-    }
-    mPort = ntohs(address.sin_port);
-  }
-  ~claHeldPort() {
-    if (mDescriptor >= 0) ::close(mDescriptor);
-  }
-  claHeldPort(const claHeldPort&) = delete;
-  claHeldPort& operator=(const claHeldPort&) = delete;
+  claHeldPort() : claBoundPort(true) {}
   int Descriptor() const { return mDescriptor; }
-  quint16 Port() const { return mPort; }
-
- private:
-  int mDescriptor = -1;
-  quint16 mPort = 0;
 };
 
 // The port PHP's built-in server bound, from what it printed when it started ("Development Server
