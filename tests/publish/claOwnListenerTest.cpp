@@ -1,7 +1,6 @@
 // The test servers' listener hears the test and the programs it starts, and no other process that
 // happens to connect to its port.
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -78,78 +77,4 @@ TEST(OwnListener, AConnectionIsHeardOnlyWhenThisTestOrAProgramItStartedMadeIt) {
       ASSERT_TRUE(shell.waitForFinished(claScaled(kProgramExit)));
     }
   }
-}
-
-// The stand-in FTP server's passive port takes its data connection from the client alone: a
-// connection of another process that reaches the port first is closed unheard, and the client's
-// file arrives whole.
-TEST(OwnListener, TheFtpServersPassivePortWaitsForTheClientPastAStranger) {
-  const QString bash = RequireProgram(QStringLiteral("bash"));
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString root = dir.filePath(QStringLiteral("remote"));
-  QDir().mkpath(root);
-  const QString log = dir.filePath(QStringLiteral("log"));
-  claPyFtpd server(root, log);
-  ASSERT_NE(server.Port, 0);
-  QTcpSocket control;
-  control.connectToHost(QHostAddress::LocalHost, server.Port);
-  ASSERT_TRUE(control.waitForConnected(claScaled(kEventTurn)));
-  QByteArray replies;
-  // The next whole reply line that starts with `code`, past the preliminary ones.
-  const auto reply = [&](const QByteArray& code) {
-    QByteArray line;
-    WaitFor(
-        [&] {
-          replies += control.readAll();
-          for (qsizetype end; (end = replies.indexOf("\r\n")) >= 0;) {
-            line = replies.left(end);
-            replies.remove(0, end + 2);
-            if (line.startsWith(code)) return true;
-          }
-          return false;
-        },
-        kServerStart, "the server's reply");
-    return line;
-  };
-  const auto send = [&](const QByteArray& command) { control.write(command + "\r\n"); };
-  ASSERT_TRUE(reply("220").startsWith("220"));
-  send("USER " + claPyFtpd::User().toUtf8());
-  reply("331");
-  send("PASS " + claPyFtpd::Password().toUtf8());
-  ASSERT_TRUE(reply("230").startsWith("230"));
-  send("TYPE I");
-  reply("200");
-  send("PASV");
-  const QByteArray passive = reply("227");
-  static const QRegularExpression numbers(QStringLiteral("\\((\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)\\)"));
-  const QRegularExpressionMatch m = numbers.match(QString::fromLatin1(passive));
-  ASSERT_TRUE(m.hasMatch()) << passive.toStdString();
-  const quint16 port = quint16(m.captured(5).toUInt() * 256 + m.captured(6).toUInt());
-  // A process that is none of the test's, left behind by a shell that has ended, connects first.
-  const QString go = dir.filePath(QStringLiteral("go"));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(go).constData(), 0600), 0);
-  QProcess shell;
-  shell.start(bash, {QStringLiteral("-c"), QStringLiteral("( read -r _ < '%1'; exec 3<>/dev/tcp/127.0.0.1/%2; read -r _ <&3 ) "
-                                                          "</dev/null >/dev/null 2>&1 &")
-                                               .arg(go)
-                                               .arg(port)});
-  ASSERT_TRUE(shell.waitForFinished(claScaled(kServerStart)));
-  {
-    QFile pipe(go);
-    ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
-    pipe.write("\n");
-  }
-  ASSERT_TRUE(WaitFor([&] { return ReadAll(log).contains("STRANGER DATA CONNECTION"); }, kServerStart, "the stranger's connection"))
-      << ReadAll(log).toStdString();
-  QTcpSocket data;
-  data.connectToHost(QHostAddress::LocalHost, port);
-  ASSERT_TRUE(data.waitForConnected(claScaled(kEventTurn))) << data.errorString().toStdString();
-  send("STOR file.txt");
-  reply("1");
-  data.write("the client's bytes");
-  data.disconnectFromHost();
-  if (data.state() != QAbstractSocket::UnconnectedState) data.waitForDisconnected(claScaled(kEventTurn));
-  EXPECT_TRUE(reply("226").startsWith("226")) << ReadAll(log).toStdString();
-  EXPECT_EQ(ReadAll(root + QStringLiteral("/file.txt")), QByteArray("the client's bytes"));
 }

@@ -161,10 +161,6 @@ answered), "close-first" closes it and sends the 150 only once the client has cl
 (its data connection had ended before the 150 came). "SILENT DATA KIND PATH" goes to LOGFILE: a
 store whose final reply never comes.
 
-A passive port takes its data connection only from the process that holds the control
-connection's other end, or one above or below it; a connection another process still holds that reaches it first is closed
-unheard and "STRANGER DATA CONNECTION" goes to LOGFILE.
-
 --timed-log appends to LOGFILE what LOGFILE of --log gets, and every control connection's opening,
 commands, replies and close, each line led by the server's monotonic clock in milliseconds (the
 clock a test's own stamps read) and, for a connection's own lines, "[N]" (counted from 1 as they
@@ -177,7 +173,6 @@ import argparse
 import logging
 import os
 import socket
-import struct
 import sys
 import time
 
@@ -910,120 +905,7 @@ class FarHandler(Handler):
         self._later(close)
 
 
-NETLINK_SOCK_DIAG = 4
-SOCK_DIAG_BY_FAMILY = 20
-NLM_F_REQUEST = 1
-
-
-def peer_inode(sock):
-    """The inode of the socket at the other end of the accepted IPv4 connection `sock`, asked of
-    the kernel for that one socket (its whole table takes seconds to read on a busy machine); 0
-    when the kernel holds no such end."""
-    try:
-        here, there = sock.getsockname(), sock.getpeername()
-        diag = socket.socket(socket.AF_NETLINK, socket.SOCK_DGRAM, NETLINK_SOCK_DIAG)
-    except OSError:
-        return 0
-    try:
-        # The other end has that end as its source and this one as its destination.
-        sockid = (struct.pack("!HH", there[1], here[1]) + socket.inet_aton(there[0]) + bytes(12)
-                  + socket.inet_aton(here[0]) + bytes(12) + struct.pack("=III", 0, 0xFFFFFFFF, 0xFFFFFFFF))
-        request = struct.pack("=BBBBI", socket.AF_INET, socket.IPPROTO_TCP, 0, 0, 0xFFFFFFFF) + sockid
-        diag.sendto(struct.pack("=IHHII", 16 + len(request), SOCK_DIAG_BY_FAMILY, NLM_F_REQUEST, 0, 0) + request, (0, 0))
-        answer = diag.recv(8192)
-    except OSError:
-        return 0
-    finally:
-        diag.close()
-    if len(answer) < 16 + 72 or struct.unpack_from("=H", answer, 4)[0] != SOCK_DIAG_BY_FAMILY:
-        return 0
-    # inet_diag_msg: four bytes, the socket's id (48), then expires, queues, uid and the inode.
-    return struct.unpack_from("=I", answer, 16 + 4 + 48 + 16)[0]
-
-
-def holds(pid, target):
-    try:
-        fds = os.listdir("/proc/%s/fd" % pid)
-    except OSError:
-        return False
-    for fd in fds:
-        try:
-            if os.readlink("/proc/%s/fd/%s" % (pid, fd)) == target:
-                return True
-        except OSError:
-            pass
-    return False
-
-
-clients = []  # the processes found holding a control connection's other end, looked at first
-
-
-def holder(target):
-    """The process that holds the socket `target` ("socket:[INODE]"), or None."""
-    for pid in clients + [pid for pid in os.listdir("/proc") if pid.isdigit() and pid not in clients]:
-        if holds(pid, target):
-            return pid
-    return None
-
-
-def lineage(pid):
-    """`pid` and the processes above it, by their parents as /proc gives them now."""
-    line = [pid]
-    while pid not in ("0", "1"):
-        try:
-            with open("/proc/%s/stat" % pid) as f:
-                pid = f.read().rsplit(")", 1)[1].split()[1]
-        except (OSError, IndexError):
-            break
-        line.append(pid)
-    return line
-
-
-def client_of(sock):
-    """The process that holds the other end of the control connection `sock`, or None."""
-    inode = peer_inode(sock)
-    pid = holder("socket:[%d]" % inode) if inode else None
-    if pid and pid not in clients:
-        clients.append(pid)
-    return pid
-
-
-class OwnPassive(PassiveDTP):
-    """A passive port takes its data connection only from the process that holds the control
-    connection's other end, or one above or below it. Tests of other processes connect to ports they picked as free and
-    expect nobody there; one that came to this port first would be taken for the client's data
-    connection (its IP address is the client's), and the file stored empty while the client's
-    own connection met a closed port. A stranger still holding its end is closed unheard,
-    "STRANGER DATA CONNECTION" goes to LOGFILE, and the port waits on for the client."""
-
-    def handle_accepted(self, sock, addr):
-        channel = self.cmd_channel
-        if getattr(channel, "_client_process", None) is None:
-            channel._client_process = client_of(channel.socket) or ""
-        # An end no process holds (a client that sent a small file and let go before the server
-        # took the connection) is taken, as before. So is one of a process above or below the
-        # control connection's (a test whose relay process carries its control connection): a
-        # stranger's process is of another line, another test beside this one.
-        inode = peer_inode(sock)
-        target = "socket:[%d]" % inode
-        owner = None
-        if channel._client_process and inode and not holds(channel._client_process, target):
-            owner = holder(target)
-        if owner and owner not in lineage(channel._client_process) and channel._client_process not in lineage(owner):
-            if log:
-                log.write("STRANGER DATA CONNECTION\n")
-            try:
-                sock.close()
-            except OSError:
-                pass
-            return
-        super().handle_accepted(sock, addr)
-
-
-Handler.passive_dtp = OwnPassive
-
-
-class SmallBufferPassive(OwnPassive):
+class SmallBufferPassive(PassiveDTP):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
         # Accepted data connections take the listener's buffer size, window scaling included.
