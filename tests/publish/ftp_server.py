@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A real FTP/FTPS server for the publish tests: pyftpdlib on 127.0.0.1.
 
-ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--port PORT]
+ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--listen-fd FD]
               [--throttle BYTES_PER_S] [--rcvbuf BYTES] [--truncate-once PATH] [--stray-226]
               [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
               [--hide-dot-files] [--no-size] [--drop-once SWITCH] [--tls-required]
@@ -15,8 +15,8 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--refuse-in-a-row POINT FROM COUNT KIND] [--log-login-times]
               [--passive-ports FIRST-LAST] [--masquerade ADDRESS] [--no-dates]
               [--silent-data-at N KIND] [--timed-log LOGFILE]
-Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
-(AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
+Binds a free port (or listens on the inherited socket FD), writes its port to PORTFILE, serves
+ROOT to USER. With --tls, explicit TLS (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
 
 The faults of slow or careless servers, for the tests of what the client makes of them:
@@ -188,7 +188,6 @@ p.add_argument("user")
 p.add_argument("password")
 p.add_argument("--tls")
 p.add_argument("--log")
-p.add_argument("--port", type=int, default=0)
 # A listening socket the caller holds, inherited under this number: the port outlives the server.
 p.add_argument("--listen-fd", type=int)
 p.add_argument("--throttle", type=int, default=0)
@@ -984,7 +983,7 @@ if a.tls:
 if a.listen_fd is not None:
     server = FTPServer(socket.socket(fileno=a.listen_fd), Handler)
 else:
-    server = FTPServer(("127.0.0.1", a.port), Handler)
+    server = FTPServer(("127.0.0.1", 0), Handler)
 # pyftpdlib counts every socket (control, data, passive listener) against max_cons: room for 32
 # transfers of either client beside their control connections.
 server.max_cons = 512
